@@ -1,0 +1,81 @@
+#pragma once
+// What a display driver implements, and the table the graphics layer picks one
+// from. Each driver lives in one file of its own.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The screen as palette indices (0 ... 15), row by row from the top-left pixel.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    Frame() = default;
+    Frame(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, 0) {}
+    std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// One key as a display reads it.
+struct Key {
+    enum class Kind { character, extended, quit };
+    Kind kind;
+    int code;  // the character, the PC scan code, or the process exit status
+
+    static Key character(int c) { return {Kind::character, c}; }
+    static Key extended(int scanCode) { return {Kind::extended, scanCode}; }
+    // The person asked to end the program (closed the window, pressed Ctrl-C).
+    static Key quit(int status) { return {Kind::quit, status}; }
+};
+
+// An open display. Closing it is destroying it.
+class Display {
+public:
+    virtual ~Display() = default;
+    // Shows the finished frame. The frame stays alive and unchanged until the
+    // next drawing call after readKey returns, so a driver may repaint from it.
+    virtual void show(const Frame& frame) = 0;
+    // Waits for one key.
+    virtual Key readKey() = 0;
+};
+
+// Opens a display for frames of the frame's size. On failure returns nullptr
+// and sets error to a negative graphresult code.
+using OpenDisplayFn = std::unique_ptr<Display> (*)(const std::string& arg, const Frame& frame,
+                                                   std::int16_t& error);
+
+struct DisplayDriver {
+    const char* name;
+    bool automatic;  // tried, in table order, when BGI_DRIVER is unset or empty
+    OpenDisplayFn open;
+};
+
+// The built-in drivers, in the order of the automatic choice.
+std::span<const DisplayDriver> displayDrivers();
+
+struct OpenedDisplay {
+    std::unique_ptr<Display> display;  // nullptr on failure
+    std::int16_t error = 0;            // 0, or the graphresult code of the failure
+    std::string file;                  // the driver named in the error message, if any
+};
+
+// Opens the display that a BGI_DRIVER value asks for: "NAME" or "NAME:ARG" for
+// one driver of the table, or unset (nullptr) or empty for the first automatic
+// driver that opens.
+OpenedDisplay openDisplay(const char* choice, const Frame& frame,
+                          std::span<const DisplayDriver> drivers);
+
+// The headless driver: writes each shown frame to DIR/frame-N.png.
+std::unique_ptr<Display> openPngDisplay(const std::string& dir, const Frame& frame,
+                                        std::int16_t& error);
+
+// Writes the frame as an indexed PNG with the default palette, complete or not
+// at all. Returns false, with errno's text in reason, when it could not.
+bool writeFramePng(const std::string& path, const Frame& frame, std::string& reason);
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+// The table of built-in display drivers, in the order of the automatic choice.
+
+#include "platform/display.h"
+
+namespace platform {
+
+namespace {
+
+constexpr DisplayDriver kDrivers[] = {
+    {"png", false, openPngDisplay},
+};
+
+}  // namespace
+
+std::span<const DisplayDriver> displayDrivers()
+{
+    return kDrivers;
+}
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+// PC scan codes of the extended keys, which getch gives as 0 and then the code.
+// Every display driver maps its keys to these, so a program sees the same codes
+// whatever it runs on.
+
+namespace platform::scan {
+
+constexpr int f1 = 59;  // F1 ... F10 are 59 ... 68
+constexpr int f10 = 68;
+constexpr int home = 71;
+constexpr int up = 72;
+constexpr int pageUp = 73;
+constexpr int left = 75;
+constexpr int right = 77;
+constexpr int end = 79;
+constexpr int down = 80;
+constexpr int pageDown = 81;
+constexpr int insert = 82;
+constexpr int del = 83;
+constexpr int f11 = 133;
+constexpr int f12 = 134;
+
+}  // namespace platform::scan

@@ -1,0 +1,134 @@
+// The headless display: each frame shown is written to DIR/frame-N.png, and
+// every key read answers at once with Enter, so a whole run needs no person.
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/graphics.h"
+#include "platform/palette.h"
+
+namespace platform {
+
+namespace {
+
+// A file next to the final one, under a name no other run chooses; written
+// completely before it is renamed into place.
+struct TempFile {
+    std::string path;
+    int fd = -1;
+
+    explicit TempFile(const std::string& dir) : path(dir + "/.frame-XXXXXX")
+    {
+        fd = ::mkstemp(path.data());
+    }
+    ~TempFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        if (!path.empty())
+            ::unlink(path.c_str());
+    }
+    void keep() { path.clear(); }
+};
+
+std::string directoryOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+class PngDisplay final : public Display {
+public:
+    explicit PngDisplay(std::string dir) : dir_(std::move(dir)) {}
+
+    void show(const Frame& frame) override
+    {
+        const std::string path = dir_ + "/frame-" + std::to_string(++framesShown_) + ".png";
+        std::string reason;
+        if (!writeFramePng(path, frame, reason))
+            std::fprintf(stderr, "vgademo: cannot write %s: %s\n", path.c_str(), reason.c_str());
+    }
+
+    Key readKey() override { return Key::character(13); }
+
+private:
+    std::string dir_;
+    int framesShown_ = 0;
+};
+
+}  // namespace
+
+bool writeFramePng(const std::string& path, const Frame& frame, std::string& reason)
+{
+    TempFile temp(directoryOf(path));
+    if (temp.fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    ::fchmod(temp.fd, 0644);  // mkstemp makes it private; a frame is an ordinary picture
+    std::FILE* out = ::fdopen(temp.fd, "wb");
+    if (out == nullptr) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    temp.fd = -1;  // the stream owns it now
+
+    png_color colormap[kPalette.size()];
+    for (std::size_t i = 0; i < kPalette.size(); ++i)
+        colormap[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(frame.width);
+    image.height = static_cast<png_uint_32>(frame.height);
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
+    // With 16 colormap entries libpng writes a 4-bit palette image.
+    const bool written = png_image_write_to_stdio(&image, out, 0, frame.pixels.data(), 0, colormap) != 0;
+    if (!written)
+        reason = image.message;
+    png_image_free(&image);
+
+    const bool flushed = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
+    if (written && !flushed)
+        reason = std::strerror(errno);
+    const bool closed = std::fclose(out) == 0;
+    if (written && flushed && !closed)
+        reason = std::strerror(errno);
+    if (!(written && flushed && closed))
+        return false;
+
+    if (std::rename(temp.path.c_str(), path.c_str()) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    temp.keep();
+    return true;
+}
+
+std::unique_ptr<Display> openPngDisplay(const std::string& dir, const Frame& /*frame*/,
+                                        std::int16_t& error)
+{
+    error = kGraphIoError;
+    if (dir.empty())
+        return nullptr;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir, ec))
+        return nullptr;
+    if (TempFile probe(dir); probe.fd < 0)  // the frames must be writable there
+        return nullptr;
+    error = kGraphOk;
+    return std::make_unique<PngDisplay>(dir);
+}
+
+}  // namespace platform

@@ -1,0 +1,123 @@
+// The headless driver: indexed PNG files, complete or absent, one per key read.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/display.h"
+#include "platform/graphics.h"
+#include "platform/palette.h"
+#include "png_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PngDriver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("vgademo-png-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+    }
+    void TearDown() override
+    {
+        closegraph();
+        fs::remove_all(dir_);
+    }
+
+    std::vector<std::string> filesIn(const fs::path& dir) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(PngDriver, FramesAreWrittenAsIndexedPngsThatReadBackExactly)
+{
+    fs::create_directories(dir_);
+    platform::Frame frame(640, 480);
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i)
+        frame.pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 640) % 16);
+    std::string reason;
+    const std::string path = (dir_ / "frame.png").string();
+    ASSERT_TRUE(platform::writeFramePng(path, frame, reason)) << reason;
+
+    EXPECT_EQ(testing_support::pngColourType(path), 3);
+    const auto back = testing_support::readFramePng(path);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->width, 640);
+    EXPECT_EQ(back->height, 480);
+    EXPECT_EQ(back->pixels, frame.pixels);
+    EXPECT_EQ(filesIn(dir_), std::vector<std::string>{"frame.png"});  // no temporary left behind
+}
+
+TEST_F(PngDriver, EachKeyReadWritesTheNextFrameAndAnswersEnter)
+{
+    const fs::path nested = dir_ / "a" / "b";  // created, parents too
+    ::setenv("BGI_DRIVER", ("png:" + nested.string()).c_str(), 1);
+    std::int16_t driver = kDriverVga, mode = kModeVga640x480;
+    initgraph(&driver, &mode, "");
+    ASSERT_EQ(graphresult(), kGraphOk);
+    EXPECT_TRUE(fs::is_directory(nested));
+    EXPECT_TRUE(filesIn(nested).empty());  // nothing until the first key read
+
+    putpixel(1, 2, 12);
+    EXPECT_EQ(getch(), 13);
+    putpixel(3, 4, 13);
+    EXPECT_EQ(getch(), 13);
+    closegraph();
+
+    EXPECT_EQ(filesIn(nested), (std::vector<std::string>{"frame-1.png", "frame-2.png"}));
+    const auto first = testing_support::readFramePng((nested / "frame-1.png").string());
+    const auto second = testing_support::readFramePng((nested / "frame-2.png").string());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->at(1, 2), 12);
+    EXPECT_EQ(first->at(3, 4), 0);
+    EXPECT_EQ(second->at(3, 4), 13);
+}
+
+TEST_F(PngDriver, DirectoriesThatCannotBeUsedFailWithIoError)
+{
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "file") << "x";
+    const std::string cases[] = {
+        "",                                   // no directory given
+        (dir_ / "file").string(),             // a file, not a directory
+        (dir_ / "file" / "sub").string(),     // cannot be created
+        "/proc/vgademo-cannot-exist",
+    };
+    for (const std::string& dir : cases) {
+        ::setenv("BGI_DRIVER", ("png:" + dir).c_str(), 1);
+        std::int16_t driver = kDriverVga, mode = kModeVga640x480;
+        initgraph(&driver, &mode, "");
+        EXPECT_EQ(graphresult(), kGraphIoError) << dir;
+        EXPECT_STREQ(grapherrormsg(kGraphIoError), "Graphics I/O error");
+        EXPECT_EQ(getmaxx(), -1);
+    }
+}
+
+TEST_F(PngDriver, AFrameThatCannotBeWrittenIsReportedAndLeavesNoFile)
+{
+    ::setenv("BGI_DRIVER", ("png:" + dir_.string()).c_str(), 1);
+    std::int16_t driver = kDriverVga, mode = kModeVga640x480;
+    initgraph(&driver, &mode, "");
+    ASSERT_EQ(graphresult(), kGraphOk);
+    fs::remove_all(dir_);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(getch(), 13);  // the program goes on
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cannot write " + (dir_ / "frame-1.png").string()), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir_));
+}
+
+}  // namespace
