@@ -74,6 +74,14 @@ OpenedDisplay openDisplay(const char* choice, const Frame& frame,
 std::unique_ptr<Display> openPngDisplay(const std::string& dir, const Frame& frame,
                                         std::int16_t& error);
 
+// A desktop window, through SDL2.
+std::unique_ptr<Display> openWindowDisplay(const std::string& arg, const Frame& frame,
+                                           std::int16_t& error);
+
+// The text terminal on standard input and output, through libchafa.
+std::unique_ptr<Display> openTerminalDisplay(const std::string& arg, const Frame& frame,
+                                             std::int16_t& error);
+
 // Writes the frame as an indexed PNG with the default palette, complete or not
 // at all. Returns false, with errno's text in reason, when it could not.
 bool writeFramePng(const std::string& path, const Frame& frame, std::string& reason);

@@ -7,6 +7,8 @@ namespace platform {
 namespace {
 
 constexpr DisplayDriver kDrivers[] = {
+    {"window", true, openWindowDisplay},
+    {"terminal", true, openTerminalDisplay},
     {"png", false, openPngDisplay},
 };
 
