@@ -1,0 +1,69 @@
+#include "graphics_session.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "demo/screens.h"
+#include "platform/graphics.h"
+#include "png_reader.h"
+#include "trig/trig.h"
+
+namespace bench {
+
+TempDir::TempDir()
+{
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "vgademo-bench-XXXXXX").string();
+    if (!ec && ::mkdtemp(pattern.data()) != nullptr)
+        path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    if (ok()) {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+}
+
+GraphicsSession::GraphicsSession(benchmark::State& state)
+{
+    if (!dir_.ok()) {
+        state.SkipWithError("cannot create a temporary directory");
+        return;
+    }
+    ::setenv("BGI_DRIVER", ("png:" + dir_.path()).c_str(), 1);
+    std::int16_t driver = kDriverVga;
+    std::int16_t mode = kModeVga640x480;
+    initgraph(&driver, &mode, "");
+    const std::int16_t error = graphresult();
+    if (error != kGraphOk) {
+        state.SkipWithError(grapherrormsg(error));
+        return;
+    }
+    ok_ = true;
+}
+
+GraphicsSession::~GraphicsSession()
+{
+    closegraph();
+}
+
+platform::Frame sineScreenFrame(benchmark::State& state)
+{
+    GraphicsSession session(state);
+    if (!session.ok())
+        return {};
+    DrawWaveformScreen("Sin", sine, kCenterX, kCenterY);
+    getch();  // the png driver writes frame-1.png and answers Enter
+    std::optional<platform::Frame> frame = testing_support::readFramePng(session.dir() + "/frame-1.png");
+    if (!frame) {
+        state.SkipWithError("cannot read the shown frame back");
+        return {};
+    }
+    return std::move(*frame);
+}
+
+}  // namespace bench
