@@ -1,12 +1,253 @@
+// The desktop window, through SDL2: the frame scaled by a whole factor,
+// nearest-neighbour, in the palette's colours, with black bars when the window
+// has another shape. Keys come from SDL's event queue, in order. Closing the
+// window ends the program with status 0; Ctrl-C in its terminal, with 130.
+//
+// The window repaints itself from the last frame shown while the program waits
+// for a key; while the program draws, events wait in SDL's queue.
+
+#include <array>
+#include <csignal>
+#include <cstdlib>
+#include <deque>
+
 #include "platform/display.h"
 #include "platform/graphics.h"
+#include "platform/palette.h"
+#include "platform/sdl_library.h"
+#include "platform/window_keys.h"
+#include "platform/window_layout.h"
 
 namespace platform {
 
-std::unique_ptr<Display> openWindowDisplay(const std::string& /*arg*/, const Frame& /*frame*/, std::int16_t& error)
+namespace {
+
+// How long one wait for events lasts before a Ctrl-C is looked for again; a
+// signal usually cuts the wait short anyway.
+constexpr Uint32 kWaitMilliseconds = 100;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int)
 {
-    error = kGraphNotDetected;
-    return nullptr;
+    interrupted = 1;
+}
+
+void discardLogMessage(void*, int, SDL_LogPriority, const char*) {}
+
+constexpr std::array<Uint32, 16> argbPalette()
+{
+    std::array<Uint32, 16> argb{};
+    for (std::size_t i = 0; i < argb.size(); ++i)
+        argb[i] = 0xff000000u | Uint32{kPalette[i].r} << 16 | Uint32{kPalette[i].g} << 8 | kPalette[i].b;
+    return argb;
+}
+
+constexpr std::array<Uint32, 16> kArgbPalette = argbPalette();
+
+// A display server to show a window on: the user named an SDL video driver, or
+// one of the desktop's display variables is set. Without this, SDL would reach
+// a desktop session's default socket from an SSH login, or take over the console.
+bool displayServerNamed()
+{
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0')
+            return true;
+    return false;
+}
+
+class WindowDisplay final : public Display {
+public:
+    WindowDisplay() = default;
+    WindowDisplay(const WindowDisplay&) = delete;
+    WindowDisplay& operator=(const WindowDisplay&) = delete;
+    ~WindowDisplay() override;
+
+    // Opens SDL, the hidden window, its renderer and texture; false if any fails.
+    bool open(const Frame& frame);
+    void show(const Frame& frame) override;
+    Key readKey() override;
+
+private:
+    void installInterruptHandler();
+    void upload(const Frame& frame);
+    void paint();
+    void handle(const SDL_Event& event);
+
+    const SdlLibrary* sdl_ = nullptr;  // loaded at open
+    bool sdlStarted_ = false;
+    bool handlerInstalled_ = false;
+    struct sigaction previousHandler_{};
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int frameWidth_ = 0;
+    int frameHeight_ = 0;
+    const Frame* lastShown_ = nullptr;  // valid while readKey runs
+    std::deque<Key> keys_;
+};
+
+bool WindowDisplay::open(const Frame& frame)
+{
+    if (!displayServerNamed())
+        return false;
+    sdl_ = sdlLibrary();
+    if (sdl_ == nullptr)
+        return false;
+    sdl_->SDL_LogSetOutputFunction(discardLogMessage, nullptr);
+    installInterruptHandler();
+    sdl_->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C is ours, not an SDL_QUIT
+    sdl_->SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");  // desktops only; the user's SDL_VIDEODRIVER wins
+    // One present per key read needs no GPU: drawing in software keeps the GL
+    // driver stack (and its start-up cost) out of the process.
+    sdl_->SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    sdl_->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sdlStarted_ = true;
+    if (sdl_->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+
+    frameWidth_ = frame.width;
+    frameHeight_ = frame.height;
+    SDL_Rect usable{};
+    const int scale = sdl_->SDL_GetDisplayUsableBounds(0, &usable) == 0
+                          ? windowScale(usable.w, usable.h, frame.width, frame.height)
+                          : 1;
+    window_ = sdl_->SDL_CreateWindow("vgademo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               frame.width * scale, frame.height * scale,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr)
+        return false;
+    renderer_ = sdl_->SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr)
+        return false;
+    texture_ = sdl_->SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 frame.width, frame.height);
+    if (texture_ == nullptr)
+        return false;
+    sdl_->SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    sdl_->SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    sdl_->SDL_StartTextInput();
+    return true;
+}
+
+WindowDisplay::~WindowDisplay()
+{
+    if (texture_ != nullptr)
+        sdl_->SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr)
+        sdl_->SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr)
+        sdl_->SDL_DestroyWindow(window_);
+    if (sdlStarted_) {
+        sdl_->SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl_->SDL_Quit();
+    }
+    if (handlerInstalled_)
+        ::sigaction(SIGINT, &previousHandler_, nullptr);
+}
+
+// Ctrl-C sets a flag that readKey answers with Key::quit(130), also when it came
+// while the program was drawing. A SIGINT the program was started to ignore
+// stays ignored.
+void WindowDisplay::installInterruptHandler()
+{
+    interrupted = 0;
+    struct sigaction action{};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (::sigaction(SIGINT, nullptr, &previousHandler_) != 0 || previousHandler_.sa_handler == SIG_IGN)
+        return;
+    handlerInstalled_ = ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+void WindowDisplay::show(const Frame& frame)
+{
+    lastShown_ = &frame;
+    upload(frame);
+    sdl_->SDL_ShowWindow(window_);  // at the first frame; nothing once shown
+    paint();
+}
+
+void WindowDisplay::upload(const Frame& frame)
+{
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (sdl_->SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
+        return;
+    for (int y = 0; y < frame.height; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < frame.width; ++x)
+            row[x] = kArgbPalette[frame.at(x, y) & 15];
+    }
+    sdl_->SDL_UnlockTexture(texture_);
+}
+
+// One present: black, and the texture in its place at the drawable's size.
+void WindowDisplay::paint()
+{
+    int width = 0;
+    int height = 0;
+    sdl_->SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const Placement place = placeFrame(width, height, frameWidth_, frameHeight_);
+    sdl_->SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl_->SDL_RenderClear(renderer_);
+    if (place.width > 0 && place.height > 0) {
+        const SDL_Rect target{place.x, place.y, place.width, place.height};
+        sdl_->SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    }
+    sdl_->SDL_RenderPresent(renderer_);
+}
+
+Key WindowDisplay::readKey()
+{
+    for (;;) {
+        if (interrupted)
+            return Key::quit(130);
+        if (!keys_.empty()) {
+            const Key key = keys_.front();
+            keys_.pop_front();
+            return key;
+        }
+        SDL_Event event;
+        if (sdl_->SDL_WaitEventTimeout(&event, kWaitMilliseconds) == 1)
+            handle(event);
+    }
+}
+
+void WindowDisplay::handle(const SDL_Event& event)
+{
+    if (event.type == SDL_WINDOWEVENT) {
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: paint(); break;
+        default: break;
+        }
+        return;
+    }
+    if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+        if (lastShown_ != nullptr)
+            upload(*lastShown_);
+        paint();
+        return;
+    }
+    for (const Key& key : keysFromEvent(event))
+        keys_.push_back(key);
+}
+
+}  // namespace
+
+std::unique_ptr<Display> openWindowDisplay(const std::string& /*arg*/, const Frame& frame,
+                                           std::int16_t& error)
+{
+    auto display = std::make_unique<WindowDisplay>();
+    if (!display->open(frame)) {
+        error = kGraphNotDetected;
+        return nullptr;  // the display's destructor releases what was opened
+    }
+    error = kGraphOk;
+    return display;
 }
 
 }  // namespace platform
