@@ -1,0 +1,129 @@
+#include "platform/terminal_canvas.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "platform/palette.h"
+
+namespace platform {
+
+namespace {
+
+// Each colour's rank by its luminance; ties go to the higher index.
+std::array<int, 16> prominence()
+{
+    std::array<int, 16> order{};
+    for (int i = 0; i < 16; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    const auto luma = [](int i) {
+        const Rgb& c = kPalette[static_cast<std::size_t>(i)];
+        return 299 * c.r + 587 * c.g + 114 * c.b;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return luma(a) < luma(b); });
+    std::array<int, 16> rank{};
+    for (int i = 0; i < 16; ++i)
+        rank[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = i;
+    return rank;
+}
+
+const std::array<int, 16>& rankByLuminance()
+{
+    static const std::array<int, 16> rank = prominence();
+    return rank;
+}
+
+// The source range [first, last) that target index i of n covers in size.
+std::pair<int, int> sourceSpan(int i, int n, int size)
+{
+    const auto at = [&](int k) { return static_cast<int>(static_cast<long long>(k) * size / n); };
+    const int first = at(i);
+    return {first, std::max(first + 1, at(i + 1))};
+}
+
+}  // namespace
+
+CellBox fitCells(int columns, int rows, int cellWidth, int cellHeight, int frameWidth,
+                 int frameHeight)
+{
+    // Full height first; if that is too wide, full width.
+    const double perRow = static_cast<double>(cellHeight) * frameWidth / frameHeight / cellWidth;
+    CellBox box{static_cast<int>(std::lround(rows * perRow)), rows};
+    if (box.columns > columns)
+        box = {columns, static_cast<int>(std::lround(columns / perRow))};
+    box.columns = std::clamp(box.columns, 1, std::max(columns, 1));
+    box.rows = std::clamp(box.rows, 1, std::max(rows, 1));
+    return box;
+}
+
+Frame reduceFrame(const Frame& frame, int width, int height)
+{
+    const std::array<int, 16>& rank = rankByLuminance();
+    Frame out(width, height);
+    for (int y = 0; y < height; ++y) {
+        const auto [y0, y1] = sourceSpan(y, height, frame.height);
+        for (int x = 0; x < width; ++x) {
+            const auto [x0, x1] = sourceSpan(x, width, frame.width);
+            std::uint8_t best = 0;
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) {
+                    const std::uint8_t c = frame.at(sx, sy) & 15;
+                    if (c != 0 && (best == 0 || rank[c] > rank[best]))
+                        best = c;
+                }
+            out.pixels[static_cast<std::size_t>(y) * width + x] = best;
+        }
+    }
+    return out;
+}
+
+void keepTwoColoursPerCell(Frame& frame, int cellWidth, int cellHeight)
+{
+    const std::array<int, 16>& rank = rankByLuminance();
+    for (int top = 0; top < frame.height; top += cellHeight)
+        for (int left = 0; left < frame.width; left += cellWidth) {
+            const int right = std::min(left + cellWidth, frame.width);
+            const int bottom = std::min(top + cellHeight, frame.height);
+            const auto each = [&](auto&& f) {
+                for (int y = top; y < bottom; ++y)
+                    for (int x = left; x < right; ++x)
+                        f(frame.pixels[static_cast<std::size_t>(y) * frame.width + x]);
+            };
+            int first = -1, second = -1;  // the most prominent colours, first above second
+            each([&](std::uint8_t c) {
+                if (c == first || c == second)
+                    return;
+                if (first < 0 || rank[c] > rank[static_cast<std::size_t>(first)]) {
+                    second = first;
+                    first = c;
+                } else if (second < 0 || rank[c] > rank[static_cast<std::size_t>(second)]) {
+                    second = c;
+                }
+            });
+            each([&](std::uint8_t& c) {
+                if (c != first && c != second)
+                    c = static_cast<std::uint8_t>(second);
+            });
+        }
+}
+
+std::vector<std::uint8_t> frameToRgba(const Frame& frame, int scale, int width, int height)
+{
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+            p[3] = 255;
+            const int fx = x / scale, fy = y / scale;
+            if (fx >= frame.width || fy >= frame.height)
+                continue;
+            const Rgb& c = kPalette[frame.at(fx, fy) & 15];
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+        }
+    return rgba;
+}
+
+}  // namespace platform

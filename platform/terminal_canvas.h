@@ -1,0 +1,41 @@
+#pragma once
+// How the terminal driver fits a frame to a terminal: the size of the picture
+// in cells, and the frame brought to the resolution the picture has. Needs no
+// terminal.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace platform {
+
+// A size in whole character cells.
+struct CellBox {
+    int columns = 0;
+    int rows = 0;
+    friend bool operator==(const CellBox&, const CellBox&) = default;
+};
+
+// The largest box within columns × rows whose picture keeps the frame's aspect
+// ratio, for cells cellWidth × cellHeight in size (in pixels, or any unit).
+CellBox fitCells(int columns, int rows, int cellWidth, int cellHeight, int frameWidth,
+                 int frameHeight);
+
+// The frame brought to width × height. Each target pixel takes the most
+// prominent colour of the source block it covers, the brightest one, so a dot
+// or a one-pixel line shows in its own colour at any reduction, and colour 0
+// (the background) stays only where the whole block is background.
+Frame reduceFrame(const Frame& frame, int width, int height);
+
+// Leaves at most two colours in each cellWidth × cellHeight block, as a
+// character cell shows a foreground and a background only: the two most
+// prominent stay, and pixels of any other colour take the lesser of them.
+void keepTwoColoursPerCell(Frame& frame, int cellWidth, int cellHeight);
+
+// The frame as 8-bit RGBA of width × height in the default palette, each pixel
+// repeated scale × scale times from the top-left corner, black where the frame
+// does not reach.
+std::vector<std::uint8_t> frameToRgba(const Frame& frame, int scale, int width, int height);
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+// How the terminal driver turns the bytes a terminal sends into keys. Needs no
+// terminal: a state machine over bytes, so a stream split at any point gives
+// the same keys as the whole stream.
+//
+// Characters come as themselves (Enter as 13 for CR or LF, Backspace as 8 for
+// BS or DEL); the escape sequences of xterm, VT220, rxvt and the linux console
+// for the cursor and editing keys and F1 ... F12 come as extended keys with
+// the PC scan codes, modifiers ignored. Unknown sequences, the strings
+// terminals send in reply to queries (DCS, OSC, APC, PM, SOS) and characters
+// beyond ASCII are dropped whole.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace platform {
+
+// Turns the bytes a terminal sends into keys.
+class TerminalKeyDecoder {
+public:
+    // Feeds bytes; appends the keys they complete to out.
+    void feed(std::span<const unsigned char> bytes, std::vector<Key>& out);
+    // No byte came within the Esc wait: a lone Esc becomes 27, a partial sequence is dropped.
+    void timeout(std::vector<Key>& out);
+    // Whether a partial sequence waits for more bytes (the driver then waits a short time and calls timeout).
+    bool pending() const;
+
+private:
+    enum class State {
+        ground,
+        escape,        // after Esc
+        csi,           // after Esc [
+        linuxFunction, // after Esc [ [ (the linux console's F1 ... F5)
+        ss3,           // after Esc O
+        string,        // inside DCS, OSC, APC, PM or SOS, up to its terminator
+        stringEscape,  // an Esc inside such a string: ST follows, or a new sequence
+        utf8,          // inside a multi-byte character
+    };
+
+    void byte(unsigned char c, std::vector<Key>& out);
+    void ground(unsigned char c, std::vector<Key>& out);
+    void escape(unsigned char c, std::vector<Key>& out);
+    void csi(unsigned char c, std::vector<Key>& out);
+    void ss3(unsigned char c, std::vector<Key>& out);
+    void finishCsi(unsigned char final, std::vector<Key>& out);
+    void startSequence(State state);
+
+    // Parameter bytes longer than any key sequence are not kept: such a
+    // sequence is read to its end and dropped.
+    static constexpr std::size_t kMaxParameters = 16;
+
+    State state_ = State::ground;
+    std::string parameters_;      // the parameter bytes of a CSI or SS3 sequence
+    bool intermediates_ = false;  // the sequence has intermediate bytes: no key
+    bool overlong_ = false;
+    int utf8Remaining_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+#include "platform/terminal_sixel.h"
+
+#include <array>
+
+#include "platform/palette.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kBandHeight = 6;
+
+int percent(std::uint8_t level)
+{
+    return (level * 100 + 127) / 255;
+}
+
+void appendPalette(std::string& out)
+{
+    for (std::size_t i = 0; i < kPalette.size(); ++i) {
+        const Rgb& c = kPalette[i];
+        out += '#' + std::to_string(i) + ";2;" + std::to_string(percent(c.r)) + ';' +
+               std::to_string(percent(c.g)) + ';' + std::to_string(percent(c.b));
+    }
+}
+
+// One run of the same sixel, with the repeat introducer where it is shorter.
+void appendRun(std::string& out, char sixel, int count)
+{
+    if (count > 3)
+        out += '!' + std::to_string(count) + sixel;
+    else
+        out.append(static_cast<std::size_t>(count), sixel);
+}
+
+// The sixels of one colour across one band, without the empty tail.
+std::string colourRow(const Frame& frame, int top, std::uint8_t colour)
+{
+    std::string row;
+    char run = 0;
+    int count = 0;
+    int pendingEmpty = 0;  // empty sixels, written only if something follows
+    for (int x = 0; x < frame.width; ++x) {
+        int bits = 0;
+        for (int dy = 0; dy < kBandHeight && top + dy < frame.height; ++dy)
+            if (frame.at(x, top + dy) == colour)
+                bits |= 1 << dy;
+        const char sixel = static_cast<char>('?' + bits);
+        if (sixel == run) {
+            ++count;
+            continue;
+        }
+        if (count > 0) {
+            if (run == '?') {
+                pendingEmpty = count;
+            } else {
+                if (pendingEmpty > 0)
+                    appendRun(row, '?', pendingEmpty);
+                pendingEmpty = 0;
+                appendRun(row, run, count);
+            }
+        }
+        run = sixel;
+        count = 1;
+    }
+    if (run != '?' && count > 0) {
+        if (pendingEmpty > 0)
+            appendRun(row, '?', pendingEmpty);
+        appendRun(row, run, count);
+    }
+    return row;
+}
+
+}  // namespace
+
+std::string encodeSixel(const Frame& frame)
+{
+    // P2 = 1: pixels no colour names keep what is beneath (there are none).
+    std::string out = "\033P0;1;0q\"1;1;" + std::to_string(frame.width) + ';' +
+                      std::to_string(frame.height);
+    appendPalette(out);
+    for (int top = 0; top < frame.height; top += kBandHeight) {
+        bool first = true;
+        for (std::uint8_t colour = 0; colour < kPalette.size(); ++colour) {
+            const std::string row = colourRow(frame, top, colour);
+            if (row.empty())
+                continue;
+            if (!first)
+                out += '$';  // back to the band's start for the next colour
+            out += '#' + std::to_string(colour) + row;
+            first = false;
+        }
+        if (top + kBandHeight < frame.height)
+            out += '-';
+    }
+    out += "\033\\";
+    return out;
+}
+
+}  // namespace platform

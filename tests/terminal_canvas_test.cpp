@@ -1,0 +1,171 @@
+// The terminal driver's fitting of a frame: the picture's size in cells, and
+// the reduction that keeps one-pixel detail in its colour.
+
+#include <gtest/gtest.h>
+
+#include "platform/palette.h"
+#include "platform/terminal_canvas.h"
+
+namespace {
+
+using platform::CellBox;
+using platform::Frame;
+using platform::fitCells;
+using platform::reduceFrame;
+
+struct FitCase {
+    int columns, rows, cellWidth, cellHeight;
+    CellBox expected;
+};
+
+void PrintTo(const FitCase& c, std::ostream* os)
+{
+    *os << c.columns << "x" << c.rows << " cells of " << c.cellWidth << "x" << c.cellHeight;
+}
+
+class FitCells : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitCells, KeepsFourToThreeWithinTheTerminal)
+{
+    const FitCase& c = GetParam();
+    const CellBox box = fitCells(c.columns, c.rows, c.cellWidth, c.cellHeight, 640, 480);
+    EXPECT_EQ(box.columns, c.expected.columns);
+    EXPECT_EQ(box.rows, c.expected.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, FitCells,
+    ::testing::Values(FitCase{80, 24, 1, 2, {64, 24}},      // height bound
+                      FitCase{100, 40, 1, 2, {100, 38}},    // width bound
+                      FitCase{200, 60, 1, 2, {160, 60}},
+                      FitCase{80, 24, 10, 20, {64, 24}},    // cell size in pixels
+                      FitCase{80, 24, 9, 16, {57, 24}},     // a squarer cell: narrower picture
+                      FitCase{1, 1, 1, 2, {1, 1}},          // never empty
+                      FitCase{300, 2, 1, 2, {5, 2}}));
+
+// A frame of background with the given pixels set.
+Frame frameWith(std::initializer_list<std::tuple<int, int, int>> pixels)
+{
+    Frame f(640, 480);
+    for (const auto& [x, y, c] : pixels)
+        f.pixels[static_cast<std::size_t>(y) * 640 + x] = static_cast<std::uint8_t>(c);
+    return f;
+}
+
+// Every target pixel and its colour that is not background.
+std::vector<std::tuple<int, int, int>> setPixels(const Frame& f)
+{
+    std::vector<std::tuple<int, int, int>> out;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+            if (f.at(x, y) != 0)
+                out.emplace_back(x, y, f.at(x, y));
+    return out;
+}
+
+TEST(ReduceFrame, ASingleDotSurvivesInItsColourAtAnySize)
+{
+    for (const auto& [w, h] : {std::pair{128, 48}, {200, 76}, {320, 120}, {13, 7}}) {
+        const Frame reduced = reduceFrame(frameWith({{639, 479, 12}}), w, h);
+        EXPECT_EQ(setPixels(reduced), (std::vector<std::tuple<int, int, int>>{{w - 1, h - 1, 12}}))
+            << w << "x" << h;
+    }
+}
+
+TEST(ReduceFrame, AOnePixelLineStaysUnbroken)
+{
+    Frame f(640, 480);
+    for (int x = 0; x < 640; ++x)
+        f.pixels[239 * 640 + x] = 15;
+    const Frame reduced = reduceFrame(f, 128, 48);
+    const int row = 239 * 48 / 480;
+    for (int x = 0; x < 128; ++x)
+        EXPECT_EQ(reduced.at(x, row), 15) << x;
+    EXPECT_EQ(setPixels(reduced).size(), 128u);
+}
+
+TEST(ReduceFrame, TheBrightestColourOfABlockWins)
+{
+    // One 5 x 10 block: light red, white, dark blue.
+    const Frame reduced = reduceFrame(frameWith({{0, 0, 12}, {4, 9, 15}, {2, 5, 1}}), 128, 48);
+    EXPECT_EQ(setPixels(reduced), (std::vector<std::tuple<int, int, int>>{{0, 0, 15}}));
+    const Frame noWhite = reduceFrame(frameWith({{0, 0, 12}, {2, 5, 1}, {3, 3, 13}}), 128, 48);
+    EXPECT_EQ(setPixels(noWhite), (std::vector<std::tuple<int, int, int>>{{0, 0, 13}}));
+}
+
+TEST(ReduceFrame, TheSameSizeIsACopyAndALargerSizeRepeatsPixels)
+{
+    const Frame f = frameWith({{0, 0, 14}, {639, 0, 9}, {320, 240, 12}});
+    EXPECT_EQ(reduceFrame(f, 640, 480).pixels, f.pixels);
+    const Frame doubled = reduceFrame(f, 1280, 960);
+    EXPECT_EQ(setPixels(doubled), (std::vector<std::tuple<int, int, int>>{
+                                       {0, 0, 14}, {1, 0, 14}, {1278, 0, 9}, {1279, 0, 9},
+                                       {0, 1, 14}, {1, 1, 14}, {1278, 1, 9}, {1279, 1, 9},
+                                       {640, 480, 12}, {641, 480, 12},
+                                       {640, 481, 12}, {641, 481, 12}}));
+}
+
+// What a 2 x 2 cell keeps of its colours, row by row.
+struct CellCase {
+    std::vector<std::uint8_t> before, after;
+};
+
+void PrintTo(const CellCase& c, std::ostream* os)
+{
+    for (const int p : c.before)
+        *os << p << " ";
+}
+
+class KeepTwoColours : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(KeepTwoColours, LeavesAtMostTheTwoMostProminent)
+{
+    Frame f(2, 2);
+    f.pixels = GetParam().before;
+    platform::keepTwoColoursPerCell(f, 2, 2);
+    EXPECT_EQ(f.pixels, GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, KeepTwoColours,
+    ::testing::Values(CellCase{{0, 0, 0, 0}, {0, 0, 0, 0}},
+                      CellCase{{0, 12, 0, 0}, {0, 12, 0, 0}},
+                      CellCase{{15, 15, 12, 0}, {15, 15, 12, 12}},   // a curve across an axis
+                      CellCase{{1, 12, 14, 15}, {14, 14, 14, 15}},
+                      CellCase{{12, 13, 12, 13}, {12, 13, 12, 13}}));
+
+TEST(KeepTwoColours, WorksCellByCellWithPartCellsAtTheEdges)
+{
+    Frame f(3, 1);
+    f.pixels = {12, 14, 15};  // cells {12, 14} and {15}
+    platform::keepTwoColoursPerCell(f, 2, 1);
+    EXPECT_EQ(f.pixels, (std::vector<std::uint8_t>{12, 14, 15}));
+    Frame g(5, 1);
+    g.pixels = {0, 0, 12, 14, 15};  // cells {0, 0, 12, 14} and {15}
+    platform::keepTwoColoursPerCell(g, 4, 1);
+    EXPECT_EQ(g.pixels, (std::vector<std::uint8_t>{12, 12, 12, 14, 15}));
+}
+
+TEST(FrameToRgba, RepeatsEachPixelAndPadsWithOpaqueBlack)
+{
+    Frame f(2, 1);
+    f.pixels = {12, 15};
+    const std::vector<std::uint8_t> rgba = platform::frameToRgba(f, 2, 5, 3);
+    ASSERT_EQ(rgba.size(), 5u * 3 * 4);
+    const auto at = [&](int x, int y) {
+        const std::uint8_t* p = &rgba[static_cast<std::size_t>(y * 5 + x) * 4];
+        return std::tuple{p[0], p[1], p[2], p[3]};
+    };
+    using T = std::tuple<std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t>;
+    for (int y = 0; y < 2; ++y) {
+        EXPECT_EQ(at(0, y), (T{255, 85, 85, 255}));
+        EXPECT_EQ(at(1, y), (T{255, 85, 85, 255}));
+        EXPECT_EQ(at(2, y), (T{255, 255, 255, 255}));
+        EXPECT_EQ(at(3, y), (T{255, 255, 255, 255}));
+        EXPECT_EQ(at(4, y), (T{0, 0, 0, 255}));
+    }
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(at(x, 2), (T{0, 0, 0, 255}));
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The terminal driver's graphics protocols, on a pseudo-terminal of the test's
+// own that tells its cell size in pixels (a tmux pane does not): the images in
+// the program's output against the png driver's frames of the same screens,
+// pixel for pixel.
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "platform/palette.h"
+#include "png_reader.h"
+#include "process.h"
+#include "terminal_sixel_reader.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::Frame;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct PtyRun {
+    std::vector<std::string> screens;  // the output before each key, and after the last
+    int status = -1;
+};
+
+// Reads until the program has written something and then been quiet for a
+// while, or it ends.
+std::string readUntilQuiet(int fd, Clock::time_point deadline)
+{
+    std::string out;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const auto quiet = out.empty() ? 100ms : 400ms;
+        if (Clock::now() > deadline)
+            return out;
+        const int ready = ::poll(&p, 1, static_cast<int>(quiet.count()));
+        if (ready == 0 && !out.empty())
+            return out;
+        if (ready <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return out;  // the program ended
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Runs the program on a pseudo-terminal of the given size, pressing Enter
+// after each of the three screens.
+PtyRun runOnPty(const std::vector<std::string>& env, winsize size)
+{
+    PtyRun run;
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        // Only the sanitizers' settings and the test's own: what the terminal
+        // seems to be must not come from where the test runs.
+        std::vector<std::string> keep;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strstr(*e, "SAN_OPTIONS=") != nullptr)
+                keep.emplace_back(*e);
+        ::clearenv();
+        keep.insert(keep.end(), env.begin(), env.end());
+        for (std::string& e : keep)
+            ::putenv(e.data());
+        ::execl(VGADEMO_PATH, VGADEMO_PATH, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (pid < 0)
+        return run;
+    const auto deadline = Clock::now() + 30s;
+    for (int i = 0; i < 3; ++i) {
+        run.screens.push_back(readUntilQuiet(master, deadline));
+        [[maybe_unused]] const ssize_t n = ::write(master, "\r", 1);
+    }
+    run.screens.push_back(readUntilQuiet(master, deadline));
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        char drain[4096];
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0 && ::read(master, drain, sizeof drain) <= 0)
+            std::this_thread::sleep_for(10ms);
+    }
+    ::close(master);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// The png driver's frames of the three screens.
+std::vector<Frame> referenceFrames()
+{
+    const fs::path dir = fs::temp_directory_path() / ("vgademo-pixels-" + std::to_string(::getpid()));
+    const auto result =
+        testing_support::runProgram({VGADEMO_PATH}, {"BGI_DRIVER=png:" + dir.string()}, 20);
+    EXPECT_EQ(result.exitStatus, 0);
+    std::vector<Frame> frames;
+    for (int i = 1; i <= 3; ++i) {
+        const auto f = testing_support::readFramePng((dir / ("frame-" + std::to_string(i) + ".png")).string());
+        EXPECT_TRUE(f.has_value());
+        frames.push_back(f.value_or(Frame(640, 480)));
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return frames;
+}
+
+// The last sixel image in some output, and the cursor move before it.
+std::optional<std::pair<std::string, std::string>> lastSixel(const std::string& out)
+{
+    const std::size_t start = out.rfind("\033P");
+    if (start == std::string::npos)
+        return std::nullopt;
+    const std::size_t end = out.find("\033\\", start);
+    const std::size_t move = out.rfind("\033[", start);
+    if (end == std::string::npos || move == std::string::npos)
+        return std::nullopt;
+    return std::pair{out.substr(move, start - move), out.substr(start, end + 2 - start)};
+}
+
+std::string base64Decode(const std::string& text)
+{
+    std::string out;
+    int bits = 0, value = 0;
+    for (const char c : text) {
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* at = std::strchr(alphabet, c);
+        if (c == '=' || at == nullptr)
+            continue;
+        value = value << 6 | static_cast<int>(at - alphabet);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((value >> bits) & 0xff);
+        }
+    }
+    return out;
+}
+
+// The PNG of the last kitty image in some output: the payloads of its chunks,
+// and whether every chunk but the last said more would follow.
+std::string lastKittyPng(const std::string& out)
+{
+    const std::size_t start = out.rfind("\033_Ga=T");
+    if (start == std::string::npos)
+        return {};
+    std::string data;
+    bool more = true;
+    for (std::size_t at = start; more && at != std::string::npos; at = out.find("\033_G", at + 1)) {
+        const std::size_t semicolon = out.find(';', at), end = out.find("\033\\", at);
+        EXPECT_LT(semicolon, end);
+        EXPECT_LE(end - semicolon - 1, 4096u);
+        more = out.substr(at, semicolon - at).find("m=1") != std::string::npos;
+        data += out.substr(semicolon + 1, end - semicolon - 1);
+    }
+    EXPECT_FALSE(more) << "the last chunk says m=0";
+    return base64Decode(data);
+}
+
+// A PNG's pixels as palette indices, through the png driver's reader.
+std::optional<Frame> framePng(const std::string& png)
+{
+    const fs::path path = fs::temp_directory_path() / ("vgademo-kitty-" + std::to_string(::getpid()) + ".png");
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return std::nullopt;
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
+    auto frame = testing_support::readFramePng(path.string());
+    fs::remove(path);
+    return frame;
+}
+
+class TerminalPixels : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { frames_ = referenceFrames(); }
+    static inline std::vector<Frame> frames_;
+    // 100 x 40 cells of 10 x 20 pixels: the frame fits once, in 64 x 24 cells,
+    // centred at cell (18, 8).
+    static constexpr winsize kSize{40, 100, 1000, 800};
+};
+
+TEST_F(TerminalPixels, SixelsShowEveryPixelInItsColour)
+{
+    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=foot"}, kSize);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.screens.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        const auto sixel = lastSixel(run.screens[static_cast<std::size_t>(i)]);
+        ASSERT_TRUE(sixel) << "screen " << i + 1;
+        EXPECT_EQ(sixel->first, "\033[9;19H");
+        const auto image = testing_support::readSixel(sixel->second);
+        ASSERT_EQ(image.width, 640);
+        ASSERT_EQ(image.height, 480);
+        const Frame& f = frames_[static_cast<std::size_t>(i)];
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                ASSERT_EQ(image.at(x, y), f.at(x, y)) << "screen " << i + 1 << " at " << x << "," << y;
+    }
+    EXPECT_NE(run.screens.back().find("\033[?1049l"), std::string::npos) << "main screen back";
+}
+
+TEST_F(TerminalPixels, SixelsGrowByWholePixelsAndShrinkKeepingDots)
+{
+    const PtyRun large = runOnPty({"BGI_DRIVER=terminal:sixel"}, winsize{60, 200, 2000, 1200});
+    const auto big = lastSixel(large.screens.at(0));
+    ASSERT_TRUE(big);
+    const auto image = testing_support::readSixel(big->second);
+    ASSERT_EQ(image.width, 1280);
+    ASSERT_EQ(image.height, 960);
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 1280; ++x)
+            ASSERT_EQ(image.at(x, y), frames_[0].at(x / 2, y / 2)) << x << "," << y;
+
+    const PtyRun small = runOnPty({"BGI_DRIVER=terminal:sixel"}, winsize{20, 40, 400, 400});
+    const auto tiny = lastSixel(small.screens.at(0));
+    ASSERT_TRUE(tiny);
+    const auto reduced = testing_support::readSixel(tiny->second);
+    EXPECT_EQ(reduced.width, 400);
+    EXPECT_EQ(reduced.height, 300);
+    int red = 0;
+    for (const int r : reduced.registers)
+        red += r == 12;
+    EXPECT_GT(red, 400) << "the curve survives the reduction";
+}
+
+TEST_F(TerminalPixels, KittyImagesArePngsOfTheExactFrames)
+{
+    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=xterm-kitty"}, kSize);
+    EXPECT_EQ(run.status, 0);
+    for (int i = 0; i < 3; ++i) {
+        const std::string& out = run.screens.at(static_cast<std::size_t>(i));
+        EXPECT_NE(out.find("\033_Ga=d\033\\\033[9;19H\033_Ga=T,f=100,q=2,"), std::string::npos)
+            << "old images removed, then the new one placed";
+        const auto frame = framePng(lastKittyPng(out));
+        ASSERT_TRUE(frame) << "screen " << i + 1;
+        EXPECT_EQ(frame->pixels, frames_.at(static_cast<std::size_t>(i)).pixels) << "screen " << i + 1;
+    }
+}
+
+TEST_F(TerminalPixels, Iterm2ImagesArePngsOfTheExactFrames)
+{
+    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM_PROGRAM=iTerm.app", "TERM=xterm-256color"}, kSize);
+    EXPECT_EQ(run.status, 0);
+    const std::string& out = run.screens.at(0);
+    const std::string head = "\033[9;19H\033]1337;File=inline=1;size=";
+    const std::size_t at = out.find(head);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t colon = out.find(':', at), end = out.find('\a', at);
+    EXPECT_NE(out.substr(at, colon - at).find(";width=640px;height=480px;"), std::string::npos);
+    const auto frame = framePng(base64Decode(out.substr(colon + 1, end - colon - 1)));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->pixels, frames_.at(0).pixels);
+}
+
+TEST_F(TerminalPixels, ATerminalThatDoesNotTellItsPixelsGetsSymbols)
+{
+    const PtyRun run = runOnPty({"BGI_DRIVER=terminal:sixel"}, winsize{40, 100, 0, 0});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.screens.at(0).find("\033P"), std::string::npos);
+    EXPECT_NE(run.screens.at(0).find("\u2590"), std::string::npos) << "block symbols";
+}
+
+}  // namespace

@@ -1,0 +1,560 @@
+// The terminal driver as a person uses it: the built program in a tmux pane of
+// a tmux server of the test's own, keys sent with send-keys, the screen read
+// back with capture-pane (colours included) and decoded cell by cell into the
+// block symbols' 2 x 2 pixels. After the program ends, the pane's terminal must
+// be as it was: the same stty settings, the cursor shown, the main screen, no
+// colour left set. Skipped where tmux is missing.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "platform/palette.h"
+#include "process.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::runProgram;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Standard output of a shell command.
+std::string shell(const std::string& command)
+{
+    std::string out;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+bool haveTmux()
+{
+    return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+// ---- The pane's picture -----------------------------------------------------
+
+// The colours the demo draws, or none of them.
+enum class Colour { black, lightRed, lightMagenta, yellow, white, other };
+
+Colour classify(int r, int g, int b)
+{
+    const struct {
+        Colour colour;
+        platform::Rgb rgb;
+    } known[] = {{Colour::black, platform::kPalette[0]},
+                 {Colour::lightRed, platform::kPalette[12]},
+                 {Colour::lightMagenta, platform::kPalette[13]},
+                 {Colour::yellow, platform::kPalette[14]},
+                 {Colour::white, platform::kPalette[15]}};
+    // Near enough for the 256-colour cube's nearest colours (85 -> 95).
+    for (const auto& k : known)
+        if (std::abs(r - k.rgb.r) <= 12 && std::abs(g - k.rgb.g) <= 12 &&
+            std::abs(b - k.rgb.b) <= 12)
+            return k.colour;
+    return Colour::other;
+}
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+Rgb xterm256(int n)
+{
+    if (n >= 16 && n < 232) {
+        const int levels[] = {0, 95, 135, 175, 215, 255};
+        n -= 16;
+        return {levels[n / 36], levels[n / 6 % 6], levels[n % 6]};
+    }
+    if (n >= 232) {
+        const int v = 8 + 10 * (n - 232);
+        return {v, v, v};
+    }
+    return {-100, -100, -100};  // the system colours: not what the driver uses
+}
+
+// Which of a cell's 2 x 2 pixels (bits: top-left, top-right, bottom-left,
+// bottom-right) a block symbol covers, or -1 for no block symbol.
+int blockMask(char32_t c)
+{
+    switch (c) {
+    case U' ': return 0;
+    case U'\u2598': return 1;   // ▘
+    case U'\u259D': return 2;   // ▝
+    case U'\u2580': return 3;   // ▀
+    case U'\u2596': return 4;   // ▖
+    case U'\u258C': return 5;   // ▌
+    case U'\u259E': return 6;   // ▞
+    case U'\u259B': return 7;   // ▛
+    case U'\u2597': return 8;   // ▗
+    case U'\u259A': return 9;   // ▚
+    case U'\u2590': return 10;  // ▐
+    case U'\u259C': return 11;  // ▜
+    case U'\u2584': return 12;  // ▄
+    case U'\u2599': return 13;  // ▙
+    case U'\u259F': return 14;  // ▟
+    case U'\u2588': return 15;  // █
+    default: return -1;
+    }
+}
+
+// The pane as pixels, two per cell each way, in the demo's colours.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<Colour> pixels;
+    int unknownSymbols = 0;
+
+    Colour at(int x, int y) const
+    {
+        return x < width && y < height ? pixels[static_cast<std::size_t>(y) * width + x]
+                                       : Colour::black;
+    }
+    int count(Colour c) const { return static_cast<int>(std::count(pixels.begin(), pixels.end(), c)); }
+    // The row (or column) holding the most of a colour.
+    int fullestRow(Colour c) const
+    {
+        int best = -1, most = 0;
+        for (int y = 0; y < height; ++y) {
+            int n = 0;
+            for (int x = 0; x < width; ++x)
+                n += at(x, y) == c;
+            if (n > most)
+                best = y, most = n;
+        }
+        return best;
+    }
+    int fullestColumn(Colour c) const
+    {
+        int best = -1, most = 0;
+        for (int x = 0; x < width; ++x) {
+            int n = 0;
+            for (int y = 0; y < height; ++y)
+                n += at(x, y) == c;
+            if (n > most)
+                best = x, most = n;
+        }
+        return best;
+    }
+    struct Extent {
+        int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
+    };
+    Extent extent(Colour c) const
+    {
+        Extent e;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (at(x, y) == c) {
+                    e.minX = std::min(e.minX, x);
+                    e.maxX = std::max(e.maxX, x);
+                    e.minY = std::min(e.minY, y);
+                    e.maxY = std::max(e.maxY, y);
+                }
+        return e;
+    }
+};
+
+// Decodes capture-pane -e -p: SGR colours (true colour and 256), reverse video,
+// UTF-8 block symbols.
+Picture decodePane(const std::string& capture, int columns, int rows)
+{
+    Picture p;
+    p.width = columns * 2;
+    p.height = rows * 2;
+    p.pixels.assign(static_cast<std::size_t>(p.width) * p.height, Colour::black);
+    const Rgb kDefaultFg{-1000, 0, 0}, kDefaultBg{0, 0, 0};
+    int row = 0, column = 0;
+    Rgb fg = kDefaultFg, bg = kDefaultBg;
+    bool reverse = false;
+    for (std::size_t i = 0; i < capture.size();) {
+        const unsigned char c = static_cast<unsigned char>(capture[i]);
+        if (c == '\n') {
+            ++row, column = 0, ++i;  // attributes carry on: tmux writes only changes
+            continue;
+        }
+        if (c == 27 && i + 1 < capture.size() && capture[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < capture.size() && (capture[end] < 0x40 || capture[end] > 0x7e))
+                ++end;
+            if (end == capture.size())
+                break;
+            if (capture[end] == 'm') {
+                std::vector<int> v;
+                std::stringstream ps(capture.substr(i + 2, end - i - 2));
+                for (std::string part; std::getline(ps, part, ';');)
+                    v.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
+                if (v.empty())
+                    v.push_back(0);
+                for (std::size_t k = 0; k < v.size(); ++k) {
+                    if (v[k] == 0)
+                        fg = kDefaultFg, bg = kDefaultBg, reverse = false;
+                    else if (v[k] == 7)
+                        reverse = true;
+                    else if (v[k] == 27)
+                        reverse = false;
+                    else if (v[k] == 39)
+                        fg = kDefaultFg;
+                    else if (v[k] == 49)
+                        bg = kDefaultBg;
+                    else if ((v[k] == 38 || v[k] == 48) && k + 1 < v.size()) {
+                        Rgb& target = v[k] == 38 ? fg : bg;
+                        if (v[k + 1] == 2 && k + 4 < v.size()) {
+                            target = {v[k + 2], v[k + 3], v[k + 4]};
+                            k += 4;
+                        } else if (v[k + 1] == 5 && k + 2 < v.size()) {
+                            target = xterm256(v[k + 2]);
+                            k += 2;
+                        }
+                    }
+                }
+            }
+            i = end + 1;
+            continue;
+        }
+        // One UTF-8 character.
+        char32_t ch = c;
+        int extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
+        if (extra > 0)
+            ch = c & (0x3f >> extra);
+        for (++i; extra > 0 && i < capture.size(); --extra, ++i)
+            ch = (ch << 6) | (static_cast<unsigned char>(capture[i]) & 0x3f);
+        const int mask = blockMask(ch);
+        if (mask < 0)
+            ++p.unknownSymbols;
+        const Rgb on = reverse ? bg : fg, off = reverse ? fg : bg;
+        for (int bit = 0; bit < 4; ++bit) {
+            const int x = column * 2 + (bit & 1), y = row * 2 + bit / 2;
+            const Rgb& rgb = (mask > 0 && (mask & (1 << bit))) ? on : off;
+            if (x < p.width && y < p.height)
+                p.pixels[static_cast<std::size_t>(y) * p.width + x] = classify(rgb.r, rgb.g, rgb.b);
+        }
+        ++column;
+    }
+    return p;
+}
+
+// ---- A pane running the program ---------------------------------------------
+
+struct PaneSetup {
+    int columns = 100, rows = 40;
+    std::vector<std::string> environment = {"COLORTERM=truecolor"};
+    std::string driver = "terminal";
+};
+
+class TerminalPane {
+public:
+    explicit TerminalPane(const PaneSetup& run) : run_(run)
+    {
+        char pattern[] = "/tmp/vgademo-terminal-XXXXXX";
+        dir_ = ::mkdtemp(pattern);
+        server_ = "vgademo-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial_);
+        std::ofstream script(dir_ / "run.sh");
+        script << "ulimit -c 0\n"
+               << "D='" << dir_.string() << "'\n"
+               << "stty -a > \"$D/before\"\n";
+        for (const std::string& e : run.environment)
+            script << "export '" << e << "'\n";
+        script << "export BGI_DRIVER='" << run.driver << "'\n"
+               << "sh -c 'echo $$ > \"$1/pid\"; exec \"$2\"' sh \"$D\" '" << VGADEMO_PATH << "'\n"
+               << "echo $? > \"$D/status.part\"\n"
+               << "stty -a > \"$D/after\"\n"
+               << "printf 'AFTER\\n'\n"
+               << "mv \"$D/status.part\" \"$D/status\"\n"
+               << "exec sleep 600\n";
+        script.close();
+        tmux("new-session -d -x " + std::to_string(run.columns) + " -y " +
+             std::to_string(run.rows) + " -s t 'sh " + (dir_ / "run.sh").string() + "'");
+    }
+    ~TerminalPane()
+    {
+        tmux("kill-server");
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    TerminalPane(const TerminalPane&) = delete;
+    TerminalPane& operator=(const TerminalPane&) = delete;
+
+    std::string tmux(const std::string& args) const
+    {
+        return shell("env -u TMUX tmux -L " + server_ + " -f /dev/null " + args + " 2>/dev/null");
+    }
+    std::string capture() const { return tmux("capture-pane -e -p -t t"); }
+    Picture picture() const { return decodePane(capture(), columns_, rows_); }
+    void keys(const std::string& keys) const { tmux("send-keys -t t " + keys); }
+    void resize(int columns, int rows)
+    {
+        columns_ = columns, rows_ = rows;
+        tmux("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+    }
+
+    // Waits until the pane's picture satisfies the test, or for 15 s; returns
+    // the last picture.
+    Picture waitFor(const std::function<bool(const Picture&)>& test) const
+    {
+        const auto deadline = Clock::now() + 15s;
+        Picture p = picture();
+        while (!test(p) && Clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+            p = picture();
+        }
+        return p;
+    }
+    // Waits until the picture is not the one given.
+    Picture waitForChange(const Picture& before) const
+    {
+        return waitFor([&](const Picture& p) { return p.pixels != before.pixels; });
+    }
+
+    int pid() const
+    {
+        waitForFile("pid");
+        return std::atoi(readFile(dir_ / "pid").c_str());
+    }
+    // The program's exit status once the pane's script has finished with it.
+    int status() const
+    {
+        return waitForFile("status") ? std::atoi(readFile(dir_ / "status").c_str()) : -1;
+    }
+    std::string file(const char* name) const { return readFile(dir_ / name); }
+
+private:
+    bool waitForFile(const char* name) const
+    {
+        const auto deadline = Clock::now() + 15s;
+        while (!fs::exists(dir_ / name)) {
+            if (Clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
+    PaneSetup run_;
+    fs::path dir_;
+    std::string server_;
+    int columns_ = run_.columns, rows_ = run_.rows;
+    static inline int serial_ = 0;
+};
+
+// ---- What the screens show --------------------------------------------------
+
+struct Axes {
+    int x = -1, y = -1;
+};
+
+Axes axes(const Picture& p)
+{
+    return {p.fullestColumn(Colour::white), p.fullestRow(Colour::white)};
+}
+
+// White axes crossing near the pane's middle, a white row and column at
+// least half the picture long.
+bool showsAxes(const Picture& p)
+{
+    const Axes a = axes(p);
+    return a.x >= 0 && a.y >= 0 && std::abs(a.x - p.width / 2) <= 3 &&
+           std::abs(a.y - p.height / 2) <= 3 && p.count(Colour::white) > p.height / 2 + p.width / 2;
+}
+
+// A red wave that passes above the x axis on the left and below it on the right.
+bool showsSine(const Picture& p)
+{
+    if (!showsAxes(p) || p.count(Colour::lightMagenta) + p.count(Colour::yellow) > 0)
+        return false;
+    const Axes a = axes(p);
+    int aboveLeft = 0, belowRight = 0, wrong = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (p.at(x, y) == Colour::lightRed) {
+                aboveLeft += x < a.x - 1 && y < a.y - 1;
+                belowRight += x > a.x + 1 && y > a.y + 1;
+                wrong += (x < a.x - 1 && y > a.y + 1) || (x > a.x + 1 && y < a.y - 1);
+            }
+    return aboveLeft > 10 && belowRight > 10 && wrong == 0;
+}
+
+// Three diamonds around the centre, red inside magenta inside yellow.
+bool showsDiamonds(const Picture& p)
+{
+    if (!showsAxes(p))
+        return false;
+    const Axes a = axes(p);
+    const auto r = p.extent(Colour::lightRed), m = p.extent(Colour::lightMagenta),
+               y = p.extent(Colour::yellow);
+    return y.minX < m.minX && m.minX < r.minX && r.minX < a.x && a.x < r.maxX &&
+           r.maxX < m.maxX && m.maxX < y.maxX && y.minY < m.minY && m.minY < r.minY &&
+           r.minY < a.y && a.y < r.maxY && r.maxY < m.maxY && m.maxY < y.maxY;
+}
+
+// The terminal as it was: settings, cursor, main screen, colours.
+void expectTerminalRestored(const TerminalPane& pane)
+{
+    EXPECT_EQ(pane.file("after"), pane.file("before"));
+    EXPECT_EQ(pane.tmux("display-message -p -t t '#{cursor_flag} #{alternate_on}'"), "1 0\n")
+        << "cursor shown, main screen";
+    // What the script printed after the program came out in plain colours.
+    const std::string screen = pane.capture();
+    const std::size_t after = screen.find("AFTER");
+    ASSERT_NE(after, std::string::npos) << screen;
+    const std::size_t lineStart = screen.rfind('\n', after);
+    const std::string line = screen.substr(lineStart == std::string::npos ? 0 : lineStart + 1,
+                                           after - (lineStart == std::string::npos ? 0 : lineStart + 1));
+    EXPECT_EQ(line.find("\033["), std::string::npos) << "attributes left set: " << line;
+}
+
+class TerminalDriver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveTmux())
+            GTEST_SKIP() << "tmux is not installed";
+    }
+};
+
+TEST_F(TerminalDriver, ShowsTheThreeScreensInTrueColourAndRestoresTheTerminal)
+{
+    TerminalPane pane(PaneSetup{});
+    const Picture sine = pane.waitFor(showsSine);
+    ASSERT_TRUE(showsSine(sine)) << pane.capture();
+    EXPECT_EQ(sine.unknownSymbols, 0);
+    EXPECT_EQ(sine.count(Colour::other), 0);
+    const std::string capture = pane.capture();
+    EXPECT_NE(capture.find(";2;255;85;85m"), std::string::npos) << "light red in true colour";
+
+    pane.keys("Enter");
+    const Picture cosine = pane.waitForChange(sine);
+    EXPECT_TRUE(showsAxes(cosine));
+    EXPECT_GT(cosine.count(Colour::lightRed), 50);
+
+    pane.keys("Enter");
+    const Picture lines = pane.waitFor(showsDiamonds);
+    EXPECT_TRUE(showsDiamonds(lines)) << pane.capture();
+    EXPECT_EQ(lines.count(Colour::other), 0);
+
+    pane.keys("Enter");
+    EXPECT_EQ(pane.status(), 0);
+    expectTerminalRestored(pane);
+}
+
+TEST_F(TerminalDriver, FitsSmallAndLargeTerminalsAndRefitsOnResize)
+{
+    PaneSetup run;
+    run.columns = 80, run.rows = 24;
+    TerminalPane pane(run);
+    const Picture small = pane.waitFor(showsSine);
+    ASSERT_TRUE(showsSine(small)) << pane.capture();
+    // 4 : 3 in cells twice as tall as wide: 64 x 24 cells, centred.
+    const auto extent = small.extent(Colour::white);
+    EXPECT_EQ(extent.maxX - extent.minX + 1, 128);
+
+    pane.resize(200, 60);
+    const Picture large = pane.waitFor([](const Picture& p) { return showsSine(p); });
+    ASSERT_TRUE(showsSine(large)) << pane.capture();
+    const auto wide = large.extent(Colour::white);
+    EXPECT_EQ(wide.maxX - wide.minX + 1, 320);
+
+    pane.keys("Enter Enter");
+    const Picture lines = pane.waitFor(showsDiamonds);
+    EXPECT_TRUE(showsDiamonds(lines)) << pane.capture();
+    pane.resize(80, 24);
+    EXPECT_TRUE(showsDiamonds(pane.waitFor(showsDiamonds))) << pane.capture();
+
+    pane.keys("Enter");
+    EXPECT_EQ(pane.status(), 0);
+}
+
+TEST_F(TerminalDriver, Uses256ColoursWhereThatIsAllTheTerminalHas)
+{
+    PaneSetup run;
+    run.environment = {"COLORTERM=", "TERM=xterm-256color"};
+    TerminalPane pane(run);
+    const Picture sine = pane.waitFor(showsSine);
+    ASSERT_TRUE(showsSine(sine)) << pane.capture();
+    const std::string capture = pane.capture();
+    EXPECT_NE(capture.find("8;5;"), std::string::npos);
+    EXPECT_EQ(capture.find("8;2;"), std::string::npos) << "no true colour";
+    pane.keys("Enter Enter");
+    EXPECT_TRUE(showsDiamonds(pane.waitFor(showsDiamonds))) << pane.capture();
+    pane.keys("Enter");
+    EXPECT_EQ(pane.status(), 0);
+    expectTerminalRestored(pane);
+}
+
+TEST_F(TerminalDriver, AnUnknownModeIsAnErrorThatLeavesTheTerminalAlone)
+{
+    PaneSetup run;
+    run.driver = "terminal:bogus";
+    TerminalPane pane(run);
+    EXPECT_EQ(pane.status(), 10);
+    EXPECT_NE(pane.capture().find("Error: Invalid graphics mode for selected driver"),
+              std::string::npos);
+    expectTerminalRestored(pane);
+}
+
+TEST(TerminalDriverWithoutTerminal, IsNotDetected)
+{
+    const auto result = runProgram({VGADEMO_PATH}, {"BGI_DRIVER=terminal"}, 20);
+    EXPECT_EQ(result.exitStatus, 10);
+    EXPECT_EQ(result.out, "Error: Graphics hardware not detected\n");
+}
+
+// Every way the program is ended early, and the status it ends with.
+struct Ending {
+    const char* name;
+    const char* keys;  // sent with send-keys, or
+    int signal;        // sent with kill
+    int status;
+};
+
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
+class TerminalEnding : public TerminalDriver, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(TerminalEnding, RestoresTheTerminalAndEndsWithTheUsualStatus)
+{
+    const Ending& e = GetParam();
+    TerminalPane pane(PaneSetup{});
+    ASSERT_TRUE(showsSine(pane.waitFor(showsSine))) << pane.capture();
+    if (e.keys != nullptr)
+        pane.keys(e.keys);
+    else
+        ASSERT_EQ(::kill(pane.pid(), e.signal), 0);
+    EXPECT_EQ(pane.status(), e.status);
+    expectTerminalRestored(pane);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TerminalEnding,
+                         ::testing::Values(Ending{"CtrlC", "C-c", 0, 130},
+                                           Ending{"SIGINT", nullptr, SIGINT, 130},
+                                           Ending{"SIGTERM", nullptr, SIGTERM, 143},
+                                           Ending{"SIGHUP", nullptr, SIGHUP, 129},
+                                           Ending{"SIGQUIT", nullptr, SIGQUIT, 131},
+                                           Ending{"SIGSEGV", nullptr, SIGSEGV, 139},
+                                           Ending{"SIGABRT", nullptr, SIGABRT, 134}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
