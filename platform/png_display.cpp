@@ -1,5 +1,7 @@
 // The headless display: each frame shown is written to DIR/frame-N.png, and
 // every key read answers at once with Enter, so a whole run needs no person.
+// A frame that cannot be written ends the run with status 1, so a script never
+// mistakes a run with missing frames for a good one.
 
 #include <fcntl.h>
 #include <png.h>
@@ -54,15 +56,17 @@ public:
     {
         const std::string path = dir_ + "/frame-" + std::to_string(++framesShown_) + ".png";
         std::string reason;
-        if (!writeFramePng(path, frame, reason))
+        writeFailed_ = !writeFramePng(path, frame, reason);
+        if (writeFailed_)
             std::fprintf(stderr, "vgademo: cannot write %s: %s\n", path.c_str(), reason.c_str());
     }
 
-    Key readKey() override { return Key::character(13); }
+    Key readKey() override { return writeFailed_ ? Key::quit(1) : Key::character(13); }
 
 private:
     std::string dir_;
     int framesShown_ = 0;
+    bool writeFailed_ = false;
 };
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(PngDriver, DirectoriesThatCannotBeUsedFailWithIoError)
     }
 }
 
-TEST_F(PngDriver, AFrameThatCannotBeWrittenIsReportedAndLeavesNoFile)
+TEST_F(PngDriver, AFrameThatCannotBeWrittenEndsTheRunWithStatusOne)
 {
     ::setenv("BGI_DRIVER", ("png:" + dir_.string()).c_str(), 1);
     std::int16_t driver = kDriverVga, mode = kModeVga640x480;
@@ -113,10 +113,8 @@ TEST_F(PngDriver, AFrameThatCannotBeWrittenIsReportedAndLeavesNoFile)
     ASSERT_EQ(graphresult(), kGraphOk);
     fs::remove_all(dir_);
 
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(getch(), 13);  // the program goes on
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("cannot write " + (dir_ / "frame-1.png").string()), std::string::npos) << err;
+    EXPECT_EXIT(getch(), ::testing::ExitedWithCode(1),
+                "vgademo: cannot write " + (dir_ / "frame-1.png").string());
     EXPECT_FALSE(fs::exists(dir_));
 }
 
