@@ -82,6 +82,10 @@ std::unique_ptr<Display> openWindowDisplay(const std::string& arg, const Frame& 
 std::unique_ptr<Display> openTerminalDisplay(const std::string& arg, const Frame& frame,
                                              std::int16_t& error);
 
+// The frame as a 4-bit indexed PNG in the default palette; empty if libpng
+// could not make it.
+std::string encodePng(const Frame& frame);
+
 // Writes the frame as an indexed PNG with the default palette, complete or not
 // at all. Returns false, with errno's text in reason, when it could not.
 bool writeFramePng(const std::string& path, const Frame& frame, std::string& reason);

@@ -3,16 +3,17 @@
 // A frame that cannot be written ends the run with status 1, so a script never
 // mistakes a run with missing frames for a good one.
 
-#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/display.h"
 #include "platform/graphics.h"
@@ -31,6 +32,8 @@ struct TempFile {
     explicit TempFile(const std::string& dir) : path(dir + "/.frame-XXXXXX")
     {
         fd = ::mkstemp(path.data());
+        if (fd < 0)
+            path.clear();  // nothing was made, so nothing is removed
     }
     ~TempFile()
     {
@@ -71,21 +74,8 @@ private:
 
 }  // namespace
 
-bool writeFramePng(const std::string& path, const Frame& frame, std::string& reason)
+std::string encodePng(const Frame& frame)
 {
-    TempFile temp(directoryOf(path));
-    if (temp.fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    ::fchmod(temp.fd, 0644);  // mkstemp makes it private; a frame is an ordinary picture
-    std::FILE* out = ::fdopen(temp.fd, "wb");
-    if (out == nullptr) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    temp.fd = -1;  // the stream owns it now
-
     png_color colormap[kPalette.size()];
     for (std::size_t i = 0; i < kPalette.size(); ++i)
         colormap[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
@@ -97,20 +87,43 @@ bool writeFramePng(const std::string& path, const Frame& frame, std::string& rea
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
     // With 16 colormap entries libpng writes a 4-bit palette image.
-    const bool written = png_image_write_to_stdio(&image, out, 0, frame.pixels.data(), 0, colormap) != 0;
-    if (!written)
-        reason = image.message;
+    // Written once into room for the largest possible result, then trimmed.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+    std::string png(size, '\0');
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, frame.pixels.data(), 0, colormap))
+        size = 0;
+    png.resize(size);
     png_image_free(&image);
+    return png;
+}
 
-    const bool flushed = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
-    if (written && !flushed)
-        reason = std::strerror(errno);
-    const bool closed = std::fclose(out) == 0;
-    if (written && flushed && !closed)
-        reason = std::strerror(errno);
-    if (!(written && flushed && closed))
+bool writeFramePng(const std::string& path, const Frame& frame, std::string& reason)
+{
+    const std::string png = encodePng(frame);
+    if (png.empty()) {
+        reason = "the image could not be encoded";
         return false;
-
+    }
+    TempFile temp(directoryOf(path));
+    if (temp.fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    ::fchmod(temp.fd, 0644);  // mkstemp makes it private; a frame is an ordinary picture
+    for (std::size_t done = 0; done < png.size();) {
+        const ssize_t n = ::write(temp.fd, png.data() + done, png.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            reason = n < 0 ? std::strerror(errno) : "nothing written";
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(temp.fd) != 0 || ::close(std::exchange(temp.fd, -1)) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
     if (std::rename(temp.path.c_str(), path.c_str()) != 0) {
         reason = std::strerror(errno);
         return false;

@@ -1,11 +1,9 @@
 #include "platform/terminal_image.h"
 
 #include <glib.h>
-#include <png.h>
 
 #include <vector>
 
-#include "platform/palette.h"
 #include "platform/terminal_canvas.h"
 
 namespace platform {
@@ -24,26 +22,7 @@ std::string base64(const std::string& bytes)
 
 std::string encodeFramePng(const Frame& frame, int scale)
 {
-    const Frame image = scale == 1 ? frame : reduceFrame(frame, frame.width * scale, frame.height * scale);
-    png_color colormap[kPalette.size()];
-    for (std::size_t i = 0; i < kPalette.size(); ++i)
-        colormap[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGB_COLORMAP;
-    png.colormap_entries = static_cast<png_uint_32>(kPalette.size());
-    png_alloc_size_t size = 0;
-    std::string out;
-    if (png_image_write_get_memory_size(png, size, 0, image.pixels.data(), 0, colormap)) {
-        out.resize(size);
-        if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.pixels.data(), 0, colormap))
-            size = 0;
-        out.resize(size);
-    }
-    png_image_free(&png);
-    return out;
+    return encodePng(scale == 1 ? frame : reduceFrame(frame, frame.width * scale, frame.height * scale));
 }
 
 std::string kittyImage(const std::string& png)

@@ -12,6 +12,23 @@
 
 namespace testing_support {
 
+void execWithEnvironment(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+{
+    for (const std::string& e : env) {
+        const std::size_t eq = e.find('=');
+        if (eq == std::string::npos)
+            ::unsetenv(e.c_str());
+        else
+            ::setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+}
+
 RunResult runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                      double timeoutSeconds)
 {
@@ -24,19 +41,7 @@ RunResult runProgram(const std::vector<std::string>& argv, const std::vector<std
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
-        for (const std::string& e : env) {
-            const std::size_t eq = e.find('=');
-            if (eq == std::string::npos)
-                ::unsetenv(e.c_str());
-            else
-                ::setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
-        }
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
+        execWithEnvironment(argv, env);
     }
     ::close(in[0]);
     ::close(out[1]);

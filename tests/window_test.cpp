@@ -85,19 +85,7 @@ public:
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (const std::string& entry : env) {
-            const std::size_t eq = entry.find('=');
-            if (eq == std::string::npos)
-                ::unsetenv(entry.c_str());
-            else
-                ::setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
-        }
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
+        testing_support::execWithEnvironment(argv, env);
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
