@@ -1,6 +1,8 @@
 // Runs the benchmarks, then prints each figure's ratio to its reference and
 // whether it meets its target. Takes Google Benchmark's usual flags; those
-// given override the defaults below. Exits 1 if a benchmark failed.
+// given override the defaults below. Exits 1 if a benchmark failed; one
+// skipped because the machine has no display (or no pseudo-terminal) is
+// reported but is no failure, so the benchmarks run in CI without a desktop.
 
 #include <benchmark/benchmark.h>
 

@@ -3,12 +3,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "graphics_session.h"
 #include "platform/display.h"
+#include "pseudo_terminal.h"
 
 namespace {
 
@@ -37,11 +41,133 @@ void BM_png_frame(benchmark::State& state)
     state.counters["bytes"] = ec ? 0.0 : static_cast<double>(bytes);
 }
 
+// ---- The terminal driver ----------------------------------------------------
+
+// 100 x 40 cells of 10 x 20 pixels: room for the whole frame at its own size
+// in the graphics modes, above the row the driver keeps free.
+constexpr int kColumns = 100;
+constexpr int kRows = 40;
+constexpr int kPixelWidth = kColumns * 10;
+constexpr int kPixelHeight = kRows * 20;
+
+// The driver in BGI_DRIVER=terminal:MODE, on the pseudo-terminal; nullptr,
+// with the benchmark skipped, if it does not open.
+std::unique_ptr<platform::Display> openTerminal(benchmark::State& state, const char* mode,
+                                                const platform::Frame& frame)
+{
+    std::int16_t error = 0;
+    std::unique_ptr<platform::Display> display = platform::openTerminalDisplay(mode, frame, error);
+    if (!display)
+        state.SkipWithError(("the terminal driver did not open, error " + std::to_string(error)).c_str());
+    return display;
+}
+
+// A display's first show: the whole picture encoded and written. Each
+// iteration opens a fresh display, untimed, so none finds its frame drawn.
+void BM_terminal_frame(benchmark::State& state, const char* mode)
+{
+    const platform::Frame frame = bench::sineScreenFrame(state);
+    if (frame.pixels.empty())
+        return;
+    bench::PseudoTerminal terminal(kColumns, kRows, kPixelWidth, kPixelHeight);
+    if (!terminal.ok()) {
+        state.SkipWithError(("no pseudo-terminal: " + terminal.error()).c_str());
+        return;
+    }
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<platform::Display> display = openTerminal(state, mode, frame);
+        if (!display)
+            break;
+        terminal.settle();  // the screen set up, not counted
+        state.ResumeTiming();
+        display->show(frame);
+        state.PauseTiming();
+        bytes = terminal.settle();
+        display.reset();
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// The next screen on a display already showing one, as the demo goes from
+// "Sin" to "Cos": the layout stays, so block symbols send only the rows of
+// cells that changed, while an image is sent whole again.
+void BM_terminal_redraw(benchmark::State& state, const char* mode)
+{
+    platform::Frame frames[2];
+    frames[0] = bench::sineScreenFrame(state);
+    if (frames[0].pixels.empty())
+        return;
+    frames[1] = bench::cosineScreenFrame(state);
+    if (frames[1].pixels.empty())
+        return;
+    bench::PseudoTerminal terminal(kColumns, kRows, kPixelWidth, kPixelHeight);
+    if (!terminal.ok()) {
+        state.SkipWithError(("no pseudo-terminal: " + terminal.error()).c_str());
+        return;
+    }
+    std::unique_ptr<platform::Display> display = openTerminal(state, mode, frames[0]);
+    if (!display)
+        return;
+    display->show(frames[0]);
+    terminal.settle();
+    std::size_t next = 1;
+    for (auto _ : state) {
+        display->show(frames[next]);
+        next ^= 1;
+    }
+    const double shows = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    state.counters["bytes"] = static_cast<double>(terminal.settle()) / shows;
+}
+
+// ---- The window driver ------------------------------------------------------
+
+// A frame shown in a window on the desktop in DISPLAY or WAYLAND_DISPLAY:
+// palette conversion, texture upload and present. The window opens and is
+// first shown before timing starts.
+void BM_window_present(benchmark::State& state)
+{
+    const platform::Frame frame = bench::sineScreenFrame(state);
+    if (frame.pixels.empty())
+        return;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+        state.SkipWithError("no display: DISPLAY and WAYLAND_DISPLAY are unset");
+        return;
+    }
+    std::int16_t error = 0;
+    const std::unique_ptr<platform::Display> display = platform::openWindowDisplay("", frame, error);
+    if (!display) {
+        state.SkipWithError("no display: the window did not open");
+        return;
+    }
+    display->show(frame);
+    for (auto _ : state)
+        display->show(frame);
+}
+
 }  // namespace
 
 BENCHMARK(BM_png_frame)->Unit(benchmark::kMicrosecond);
 
-// BM_terminal_frame (the terminal driver's show of the same frame, with its
-// output sent to a pipe or /dev/null) and BM_window_present (the window
-// driver's upload and present) belong here, beside BM_png_frame, built on
-// bench::sineScreenFrame so all three drivers are measured on one frame.
+// Each mode of the terminal driver: block symbols in true colour, 256 and 16
+// colours, then the exact-pixel images, as NAME/MODE.
+namespace {
+
+bool registerForEachMode(const char* name, void (*fn)(benchmark::State&, const char*))
+{
+    for (const char* mode : {"truecolor", "256", "16", "sixel", "kitty", "iterm2"})
+        benchmark::RegisterBenchmark((std::string(name) + "/" + mode).c_str(), fn, mode)
+            ->Unit(benchmark::kMicrosecond);
+    return true;
+}
+
+[[maybe_unused]] const bool terminalFrameRegistered = registerForEachMode("BM_terminal_frame", BM_terminal_frame);
+[[maybe_unused]] const bool terminalRedrawRegistered = registerForEachMode("BM_terminal_redraw", BM_terminal_redraw);
+
+}  // namespace
+
+BENCHMARK(BM_window_present)->Unit(benchmark::kMicrosecond);

@@ -51,12 +51,12 @@ GraphicsSession::~GraphicsSession()
     closegraph();
 }
 
-platform::Frame sineScreenFrame(benchmark::State& state)
+platform::Frame waveformScreenFrame(benchmark::State& state, const char* caption, Trig (*wave)(Angle))
 {
     GraphicsSession session(state);
     if (!session.ok())
         return {};
-    DrawWaveformScreen("Sin", sine, kCenterX, kCenterY);
+    DrawWaveformScreen(caption, wave, kCenterX, kCenterY);
     getch();  // the png driver writes frame-1.png and answers Enter
     std::optional<platform::Frame> frame = testing_support::readFramePng(session.dir() + "/frame-1.png");
     if (!frame) {
@@ -64,6 +64,16 @@ platform::Frame sineScreenFrame(benchmark::State& state)
         return {};
     }
     return std::move(*frame);
+}
+
+platform::Frame sineScreenFrame(benchmark::State& state)
+{
+    return waveformScreenFrame(state, "Sin", sine);
+}
+
+platform::Frame cosineScreenFrame(benchmark::State& state)
+{
+    return waveformScreenFrame(state, "Cos", cosine);
 }
 
 }  // namespace bench

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "trig/trig.h"
 
 namespace bench {
 
@@ -45,9 +46,13 @@ private:
     bool ok_ = false;
 };
 
-// The demo's first screen ("Sin") exactly as the layer shows it: drawn, shown
-// once through the png driver and read back. Empty (0 x 0) on failure.
+// A waveform screen exactly as the layer shows it: drawn, shown once through
+// the png driver and read back. Empty (0 x 0) on failure, with the benchmark
+// skipped.
+platform::Frame waveformScreenFrame(benchmark::State& state, const char* caption, Trig (*wave)(Angle));
+// The demo's first screen ("Sin") and its second ("Cos").
 platform::Frame sineScreenFrame(benchmark::State& state);
+platform::Frame cosineScreenFrame(benchmark::State& state);
 
 // The screen centre the demo draws around: (319, 239).
 constexpr std::int16_t kCenterX = 319;

@@ -26,6 +26,11 @@ std::string nanoseconds(double seconds)
 
 }  // namespace
 
+bool isUnavailable(const std::string& errorMessage)
+{
+    return errorMessage.starts_with("no display: ") || errorMessage.starts_with("no pseudo-terminal: ");
+}
+
 RatioReporter::RatioReporter(std::unique_ptr<benchmark::BenchmarkReporter> display)
     : display_(std::move(display))
 {
@@ -46,7 +51,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
     }
     for (const Run& run : runs) {
         if (run.error_occurred) {
-            ++errors_;
+            errors_ += isUnavailable(run.error_message) ? 0 : 1;
             continue;
         }
         const std::string& name = run.run_name.function_name;

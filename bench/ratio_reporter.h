@@ -13,6 +13,11 @@
 
 namespace bench {
 
+// A skip that says the machine lacks what the benchmark measures, by its
+// message: "no display: ..." or "no pseudo-terminal: ...". Such a benchmark
+// is reported, but is no failure.
+bool isUnavailable(const std::string& errorMessage);
+
 // One figure against its reference: time(figure) / time(reference), per item.
 struct Ratio {
     const char* figure;
@@ -31,7 +36,8 @@ public:
 
     // Whether the display prints plain text, so the ratios may follow it.
     bool displayIsConsole() const;
-    // Benchmarks that failed or were skipped with an error.
+    // Benchmarks that failed or were skipped with an error, except those
+    // skipped for want of something the machine lacks (see isUnavailable).
     int errors() const { return errors_; }
     // The table of ratios whose figure and reference both ran.
     void printRatios(std::ostream& out, const std::vector<Ratio>& ratios) const;

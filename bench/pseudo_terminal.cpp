@@ -1,0 +1,124 @@
+#include "pseudo_terminal.h"
+
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string_view>
+
+namespace bench {
+
+namespace {
+
+// Written after what is to be counted: an APC string the terminal driver never
+// writes, so its arrival means everything before it has been read.
+constexpr std::string_view kMarker = "\033_vgademo-bench-settle\033\\";
+
+std::string failure(const char* what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+PseudoTerminal::PseudoTerminal(int columns, int rows, int pixelWidth, int pixelHeight)
+{
+    // Raw from the start: no output processing changes the bytes counted.
+    termios modes{};
+    ::cfmakeraw(&modes);
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_xpixel = static_cast<unsigned short>(pixelWidth);
+    size.ws_ypixel = static_cast<unsigned short>(pixelHeight);
+    if (::openpty(&master_, &slave_, nullptr, &modes, &size) != 0) {
+        error_ = failure("openpty");
+        return;
+    }
+    reader_ = std::thread(&PseudoTerminal::read, this);
+
+    // What the benchmark library has printed so far goes out before the switch.
+    std::cout.flush();
+    std::fflush(stdout);
+    savedInput_ = ::dup(STDIN_FILENO);
+    savedOutput_ = ::dup(STDOUT_FILENO);
+    if (savedInput_ < 0 || savedOutput_ < 0 || ::dup2(slave_, STDIN_FILENO) < 0 ||
+        ::dup2(slave_, STDOUT_FILENO) < 0)
+        error_ = failure("dup2");
+}
+
+PseudoTerminal::~PseudoTerminal()
+{
+    if (savedInput_ >= 0) {
+        ::dup2(savedInput_, STDIN_FILENO);
+        ::close(savedInput_);
+    }
+    if (savedOutput_ >= 0) {
+        ::dup2(savedOutput_, STDOUT_FILENO);
+        ::close(savedOutput_);
+    }
+    // With the last descriptor of the terminal closed, reading it fails and
+    // the reader ends.
+    if (slave_ >= 0)
+        ::close(slave_);
+    if (reader_.joinable())
+        reader_.join();
+    if (master_ >= 0)
+        ::close(master_);
+}
+
+std::uint64_t PseudoTerminal::settle()
+{
+    std::size_t written = 0;
+    while (written < kMarker.size()) {
+        const ssize_t n = ::write(slave_, kMarker.data() + written, kMarker.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 0;
+        written += static_cast<std::size_t>(n);
+    }
+    std::unique_lock lock(mutex_);
+    settled_.wait(lock, [this] { return markerSeen_ || readerEnded_; });
+    if (!markerSeen_)
+        return 0;
+    markerSeen_ = false;
+    const std::uint64_t bytes = bytes_;
+    bytes_ = 0;
+    return bytes;
+}
+
+// Counts everything read; the marker, which only ever ends a stretch of
+// output, is taken off the count and reported to settle.
+void PseudoTerminal::read()
+{
+    std::string tail;  // the last bytes read, long enough to hold the marker
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        tail.append(buffer, static_cast<std::size_t>(n));
+        const std::lock_guard lock(mutex_);
+        bytes_ += static_cast<std::uint64_t>(n);
+        if (tail.ends_with(kMarker)) {
+            bytes_ -= kMarker.size();
+            markerSeen_ = true;
+            tail.clear();
+            settled_.notify_one();
+        } else if (tail.size() > kMarker.size()) {
+            tail.erase(0, tail.size() - kMarker.size());
+        }
+    }
+    const std::lock_guard lock(mutex_);
+    readerEnded_ = true;
+    settled_.notify_one();
+}
+
+}  // namespace bench
