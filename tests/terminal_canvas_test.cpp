@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/palette.h"
-#include "platform/terminal_canvas.h"
+#include "platform/terminal/terminal_canvas.h"
 
 namespace {
 

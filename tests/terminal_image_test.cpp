@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/terminal_image.h"
+#include "platform/terminal/terminal_image.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/palette.h"
-#include "platform/terminal_sixel.h"
+#include "platform/terminal/terminal_sixel.h"
 #include "terminal_sixel_reader.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_keys.h"
-#include "platform/window_layout.h"
+#include "platform/window/window_keys.h"
+#include "platform/window/window_layout.h"
 
 using platform::Key;
 using platform::Placement;

@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "platform/display.h"
-#include "platform/window_layout.h"
+#include "platform/window/window_layout.h"
 #include "png_reader.h"
 #include "process.h"
 #include "window_x11.h"

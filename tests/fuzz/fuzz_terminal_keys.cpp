@@ -13,7 +13,7 @@
 #include "fuzz_input.h"
 #include "platform/display.h"
 #include "platform/keys.h"
-#include "platform/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
 
 using platform::Key;
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_canvas.h"
+#include "platform/terminal/terminal_canvas.h"
 
 #include <algorithm>
 #include <array>

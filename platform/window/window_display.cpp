@@ -14,9 +14,9 @@
 #include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/palette.h"
-#include "platform/sdl_library.h"
-#include "platform/window_keys.h"
-#include "platform/window_layout.h"
+#include "platform/window/sdl_library.h"
+#include "platform/window/window_keys.h"
+#include "platform/window/window_layout.h"
 
 namespace platform {
 

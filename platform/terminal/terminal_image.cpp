@@ -1,10 +1,10 @@
-#include "platform/terminal_image.h"
+#include "platform/terminal/terminal_image.h"
 
 #include <glib.h>
 
 #include <vector>
 
-#include "platform/terminal_canvas.h"
+#include "platform/terminal/terminal_canvas.h"
 
 namespace platform {
 

@@ -35,10 +35,10 @@
 
 #include "platform/display.h"
 #include "platform/graphics.h"
-#include "platform/terminal_canvas.h"
-#include "platform/terminal_image.h"
-#include "platform/terminal_keys.h"
-#include "platform/terminal_sixel.h"
+#include "platform/terminal/terminal_canvas.h"
+#include "platform/terminal/terminal_image.h"
+#include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_sixel.h"
 
 extern "C" char** environ;
 
