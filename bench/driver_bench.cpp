@@ -9,12 +9,26 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "graphics_session.h"
 #include "platform/display.h"
+#include "platform/graphics.h"
 #include "pseudo_terminal.h"
 
 namespace {
+
+// Opens the built-in driver of that name, as BGI_DRIVER=NAME:ARG would; nullptr
+// with kGraphFileNotFound where this build left the driver out.
+std::unique_ptr<platform::Display> openDriver(std::string_view name, const std::string& arg,
+                                              const platform::Frame& frame, std::int16_t& error)
+{
+    for (const platform::DisplayDriver& driver : platform::displayDrivers())
+        if (name == driver.name)
+            return driver.open(arg, frame, error);
+    error = kGraphFileNotFound;
+    return nullptr;
+}
 
 // Encoded and written as the png driver writes every frame: a temporary file,
 // flushed to the disk, then renamed into place.
@@ -56,7 +70,7 @@ std::unique_ptr<platform::Display> openTerminal(benchmark::State& state, const c
                                                 const platform::Frame& frame)
 {
     std::int16_t error = 0;
-    std::unique_ptr<platform::Display> display = platform::openTerminalDisplay(mode, frame, error);
+    std::unique_ptr<platform::Display> display = openDriver("terminal", mode, frame, error);
     if (!display)
         state.SkipWithError(("the terminal driver did not open, error " + std::to_string(error)).c_str());
     return display;
@@ -139,7 +153,7 @@ void BM_window_present(benchmark::State& state)
         return;
     }
     std::int16_t error = 0;
-    const std::unique_ptr<platform::Display> display = platform::openWindowDisplay("", frame, error);
+    const std::unique_ptr<platform::Display> display = openDriver("window", "", frame, error);
     if (!display) {
         state.SkipWithError("no display: the window did not open");
         return;

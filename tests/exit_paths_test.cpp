@@ -82,8 +82,13 @@ TEST_F(ExitPaths, EveryFailureToEnterGraphicsModeEndsWithOneLineAndStatusTen)
         std::string driver;  // the BGI_DRIVER value
         std::string line;
     } cases[] = {
+#ifdef VGADEMO_TERMINAL_DRIVER
         // No terminal to open: found before the mode is looked at.
         {"terminal:nosuchmode", "Error: Graphics hardware not detected\n"},
+#else
+        // A driver this build left out is not there to be found.
+        {"terminal", "Error: Device driver file not found (terminal)\n"},
+#endif
         {"", "Error: Graphics hardware not detected\n"},           // empty: neither automatic driver opens
         {"png", "Error: Graphics I/O error\n"},                    // no directory given
         {"png:", "Error: Graphics I/O error\n"},
