@@ -1,0 +1,42 @@
+# The web page: the demo compiled with Emscripten into site/ (index.html,
+# vgademo.js, vgademo.wasm), a folder any static web server can serve. The same
+# sources as the native program; only the driver table differs, with the
+# browser driver alone, so no native library is looked for.
+
+set(web_site_dir ${CMAKE_BINARY_DIR}/site)
+
+add_executable(vgademo
+  demo/main.cpp
+  demo/screens.cpp
+  trig/trig.cpp
+  lines/parametric_lines.cpp
+  lines/iterative_line.cpp
+  platform/graphics.cpp
+  platform/font8x8.cpp
+  platform/driver_choice.cpp
+  platform/web/web_drivers.cpp
+  platform/web/web_display.cpp
+  platform/web/web_keys.cpp)
+target_include_directories(vgademo PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  target_compile_options(vgademo PRIVATE -flto)
+  target_link_options(vgademo PRIVATE -flto)
+endif()
+
+# ASYNCIFY lets getch wait for a key while the page keeps running. The page
+# starts main itself (INVOKE_RUN=0) to learn its exit status. A display is
+# always open in this build, so the file system behind standard input is never
+# used (FILESYSTEM=0 leaves it out).
+target_link_options(vgademo PRIVATE
+  -sASYNCIFY
+  -sENVIRONMENT=web
+  -sFILESYSTEM=0
+  -sINVOKE_RUN=0
+  -sEXPORTED_RUNTIME_METHODS=ccall,stringToUTF8)
+set_target_properties(vgademo PROPERTIES
+  SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${web_site_dir})
+
+# The page itself; copied again whenever it changes (CMake re-runs then).
+configure_file(platform/web/index.html ${web_site_dir}/index.html COPYONLY)
