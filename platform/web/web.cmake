@@ -40,3 +40,11 @@ set_target_properties(vgademo PROPERTIES
 
 # The page itself; copied again whenever it changes (CMake re-runs then).
 configure_file(platform/web/index.html ${web_site_dir}/index.html COPYONLY)
+
+# Debian's emscripten runs a Node.js tool when linking that finds its modules
+# (acorn) only through NODE_PATH; the link is given it, so the plain build
+# command works.
+if(NOT DEFINED ENV{NODE_PATH} AND EXISTS /usr/share/nodejs/acorn)
+  set_target_properties(vgademo PROPERTIES
+    CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
+endif()

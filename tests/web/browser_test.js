@@ -12,34 +12,16 @@
 const {test, before, after} = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
-const http = require("node:http");
 const path = require("node:path");
 const {chromium} = require("playwright-core");
+const {serveSite, prefix} = require("./site_server.js");
 
 const [siteDir, framesDir] = process.argv.slice(2);
-const prefix = "/demo/";  // the site's folder on the test's server
 const timeoutMs = 10000;
 
-let server, origin, browser, decoder;
+let server, site, browser, decoder;
 const served = [];  // every path asked of the server
 const frames = [];  // RGBA of Sin, Cos and Lines
-
-// A static server of the site alone; anything else is 404.
-function serveSite() {
-  const types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm"};
-  return http.createServer((request, response) => {
-    const url = new URL(request.url, "http://localhost");
-    served.push(url.pathname);
-    const name = url.pathname.startsWith(prefix) ? url.pathname.slice(prefix.length) || "index.html" : "";
-    const file = path.join(siteDir, name);
-    if (!name || name.includes("/") || !fs.existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {"Content-Type": types[path.extname(file)] || "application/octet-stream"});
-    response.end(fs.readFileSync(file));
-  });
-}
 
 // A PNG as RGBA, decoded by the browser in a page of its own.
 async function decodePng(bytes) {
@@ -126,11 +108,11 @@ async function openDemo(options = {}) {
       window.keysTaken.push([event.key, event.defaultPrevented]);
     }));
   });
-  await page.goto(origin + prefix);
+  await page.goto(site);
   const finish = async () => {
     assert.deepEqual(problems, []);
     for (const url of requests)
-      assert.ok(url.startsWith(origin + prefix), "request outside the site's folder: " + url);
+      assert.ok(url.startsWith(site), "request outside the site's folder: " + url);
     for (const name of served)
       assert.ok(name.startsWith(prefix), "asked of the server outside the site's folder: " + name);
     await context.close();
@@ -144,9 +126,7 @@ const keysTaken = page => page.evaluate(() => window.keysTaken.splice(0));
 const shownText = page => page.locator("#message").innerText();
 
 before(async () => {
-  server = serveSite();
-  await new Promise(resolve => server.listen(0, "127.0.0.1", resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
+  ({server, url: site} = await serveSite(siteDir, pathname => served.push(pathname)));
   browser = await chromium.launch({executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
                                    args: ["--no-sandbox"]});
   decoder = await (await browser.newContext()).newPage();
@@ -248,6 +228,6 @@ test("without a 2D canvas or WebAssembly the page shows the failure line", async
   const noWasm = await openDemo({initScript: () => { delete window.WebAssembly; }});
   await noWasm.page.waitForFunction(() => document.getElementById("text").textContent !== "");
   assert.equal(await shownText(noWasm.page), "Error: Graphics hardware not detected");
-  assert.deepEqual(noWasm.requests, [origin + prefix], "nothing loaded but the page");
+  assert.deepEqual(noWasm.requests, [site], "nothing loaded but the page");
   await noWasm.finish();
 });
