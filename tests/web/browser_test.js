@@ -92,7 +92,8 @@ async function screenshotDifference(page, frame, place) {
 // A page on the site with every error and request recorded.
 async function openDemo(options = {}) {
   const context = await browser.newContext({viewport: options.viewport || {width: 1280, height: 1024},
-                                            hasTouch: Boolean(options.hasTouch)});
+                                            isMobile: Boolean(options.phone), hasTouch: Boolean(options.phone)});
+  context.setDefaultTimeout(timeoutMs);
   const page = await context.newPage();
   const problems = [];
   const requests = [];
@@ -120,7 +121,14 @@ async function openDemo(options = {}) {
   return {page, finish, requests};
 }
 
-const waitForExit = page => page.waitForFunction(() => window.vgademo.exitStatus !== null, null, {timeout: timeoutMs})
+// Where the picture is on the screen the person sees (the visual viewport).
+const placeOnScreen = page => page.evaluate(() => {
+  const box = document.getElementById("screen").getBoundingClientRect();
+  const view = visualViewport;
+  return {left: box.left - view.offsetLeft, right: box.right - view.offsetLeft, top: box.top - view.offsetTop,
+          bottom: box.bottom - view.offsetTop, width: view.width, height: view.height};
+});
+const waitForExit = page => page.waitForFunction(() => window.vgademo.exitStatus !== null)
   .then(() => page.evaluate(() => window.vgademo.exitStatus));
 const keysTaken = page => page.evaluate(() => window.keysTaken.splice(0));
 const shownText = page => page.locator("#message").innerText();
@@ -166,16 +174,25 @@ test("each screen exactly, refitted on resize; Space moves on; the end is said",
 
   // Offered to run again, it does.
   await page.getByRole("button", {name: "Run it again"}).click();
-  await page.waitForFunction(() => window.vgademo && window.vgademo.firstFrameMs > 0, null, {timeout: timeoutMs});
+  await page.waitForFunction(() => window.vgademo && window.vgademo.firstFrameMs > 0);
   assert.equal(await waitForCanvas(page, frames[0]), "", "Sin again");
   await finish();
 });
 
-// An extended key is two key reads; modifier keys alone are none. A tap on the
-// picture is Enter.
-test("Right on the first screen leads to Lines; modifiers alone do nothing; a tap moves on", async () => {
-  const {page, finish} = await openDemo({hasTouch: true});
+// On a phone the picture is whole and as large as the screen allows, upright
+// and on its side. An extended key is two key
+// reads; modifier keys alone are none. A tap on the picture is Enter.
+test("on a phone: Right on the first screen leads to Lines; modifiers alone do nothing; a tap moves on", async () => {
+  const {page, finish} = await openDemo({phone: true, viewport: {width: 412, height: 915}});
   assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
+  const portrait = await placeOnScreen(page);
+  assert.ok(portrait.left === 0 && portrait.right === portrait.width && portrait.top >= 0 &&
+            portrait.bottom <= portrait.height, "upright: " + JSON.stringify(portrait));
+  await page.setViewportSize({width: 915, height: 412});  // turned on its side
+  await page.waitForFunction(() => visualViewport.height >= 480).catch(() => {});  // the check below tells
+  const landscape = await placeOnScreen(page);
+  assert.ok(landscape.top === 0 && landscape.left >= 0 && landscape.right <= landscape.width &&
+            Math.abs(landscape.bottom - landscape.height) < 1, "on its side: " + JSON.stringify(landscape));
   for (const modifier of ["Shift", "Control", "Alt", "Meta"])
     await page.keyboard.press(modifier);
   await page.keyboard.press("ArrowRight");
