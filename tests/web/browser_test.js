@@ -13,6 +13,7 @@ const {test, before, after} = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
+const {spawn} = require("node:child_process");
 const {chromium} = require("playwright-core");
 const {serveSite, prefix} = require("./site_server.js");
 
@@ -247,4 +248,35 @@ test("without a 2D canvas or WebAssembly the page shows the failure line", async
   assert.equal(await shownText(noWasm.page), "Error: Graphics hardware not detected");
   assert.deepEqual(noWasm.requests, [site], "nothing loaded but the page");
   await noWasm.finish();
+});
+
+// The way the README says to look at the page: Python's own web server. The
+// wasm file must come as application/wasm, or the browser warns and compiles
+// it the slow way.
+test("served by python3 -m http.server, as the README says", async t => {
+  const python = spawn("python3", ["-u", "-m", "http.server", "-d", siteDir, "-b", "127.0.0.1", "0"],
+                       {stdio: ["ignore", "pipe", "ignore"]});
+  t.after(() => python.kill());
+  const port = await new Promise((resolve, reject) => {
+    let text = "";
+    python.stdout.on("data", chunk => {
+      text += chunk;
+      const match = /port (\d+)/.exec(text);
+      if (match)
+        resolve(match[1]);
+    });
+    python.on("error", reject);
+    python.on("exit", () => reject(new Error("python3 -m http.server ended: " + text)));
+  });
+  const context = await browser.newContext({viewport: {width: 1280, height: 1024}});
+  const page = await context.newPage();
+  const messages = [];
+  page.on("console", entry => messages.push(entry.type() + ": " + entry.text()));
+  page.on("pageerror", error => messages.push("page error: " + error.message));
+  const wasm = page.waitForResponse(response => response.url().endsWith("/vgademo.wasm"));
+  await page.goto(`http://localhost:${port}/`);
+  assert.equal((await wasm).headers()["content-type"], "application/wasm");
+  assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
+  assert.deepEqual(messages, []);
+  await context.close();
 });
