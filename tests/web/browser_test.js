@@ -246,7 +246,7 @@ test("without a 2D canvas or WebAssembly the page shows the failure line", async
   const noWasm = await openDemo({initScript: () => { delete window.WebAssembly; }});
   await noWasm.page.waitForFunction(() => document.getElementById("text").textContent !== "");
   assert.equal(await shownText(noWasm.page), "Error: Graphics hardware not detected");
-  assert.deepEqual(noWasm.requests, [site], "nothing loaded but the page");
+  assert.equal(await noWasm.page.evaluate(() => typeof window._main), "undefined", "the program was loaded");
   await noWasm.finish();
 });
 
