@@ -25,9 +25,9 @@ if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
 endif()
 
 # ASYNCIFY lets getch wait for a key while the page keeps running. The page
-# starts main itself (INVOKE_RUN=0) to learn its exit status. A display is
-# always open in this build, so the file system behind standard input is never
-# used (FILESYSTEM=0 leaves it out).
+# starts main itself (INVOKE_RUN=0) to learn its exit status. The demo reads
+# keys only while the display is open, so getch's fallback to standard input,
+# and the file system behind it, is never used (FILESYSTEM=0 leaves it out).
 target_link_options(vgademo PRIVATE
   -sASYNCIFY
   -sENVIRONMENT=web
@@ -42,7 +42,7 @@ set_target_properties(vgademo PROPERTIES
 configure_file(platform/web/index.html ${web_site_dir}/index.html COPYONLY)
 
 # Debian's emscripten runs a Node.js tool when linking that finds its modules
-# (acorn) only through NODE_PATH; the link is given it, so the plain build
+# (acorn) only through NODE_PATH; the link step is given it, so the plain build
 # command works.
 if(NOT DEFINED ENV{NODE_PATH} AND EXISTS /usr/share/nodejs/acorn)
   set_target_properties(vgademo PROPERTIES
