@@ -209,7 +209,20 @@ test("on a phone: Right on the first screen leads to Lines; modifiers alone do n
 // Events no person can type, and far more keys than the demo reads, arriving
 // at once: none is taken by mistake, nothing throws, no key is lost.
 test("any events at any moment: strange keys are ignored, keys typed ahead are kept", async () => {
-  const {page, finish} = await openDemo();
+  // From before the program has loaded to after it has ended: events that are no key of the demo's.
+  const noise = () => {
+    const names = ["Shift", "Unidentified", "AudioVolumeUp", "\u{1F600}"];
+    let n = 0;
+    setInterval(() => {
+      dispatchEvent(new KeyboardEvent("keydown", {key: names[n++ % names.length]}));
+      dispatchEvent(new KeyboardEvent("keyup", {key: "a"}));
+      const target = document.getElementById("screen") || window;
+      for (const type of ["pointermove", "pointerup", "pointercancel"])
+        target.dispatchEvent(new PointerEvent(type, {isPrimary: true}));
+      target.dispatchEvent(new PointerEvent("pointerdown", {isPrimary: true, button: 2}));
+    }, 2);
+  };
+  const {page, finish} = await openDemo({initScript: noise});
   assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
   const strange = await page.evaluate(() => {
     const names = ["x".repeat(100000), "", "é", "€", "Unidentified", "Dead", "Process", "F13", "F0",
@@ -225,7 +238,7 @@ test("any events at any moment: strange keys are ignored, keys typed ahead are k
     return prevented;
   });
   assert.deepEqual(strange, strange.map(() => false));
-  await page.keyboard.press("a");
+  await page.keyboard.press("a");  // typed during the noise, and kept
   assert.equal(await waitForCanvas(page, frames[1]), "", "Cos");
   await page.evaluate(() => {
     for (let i = 0; i < 500; ++i)
