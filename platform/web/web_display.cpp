@@ -1,0 +1,149 @@
+// The browser driver. The frame goes to the page's canvas as RGBA in the
+// palette's colours; keys come from the page (index.html), which hands every
+// keyboard event and every press on the picture to vgademo_web_key. readKey
+// suspends the program until a key is there (Asyncify), so the page stays
+// responsive while the demo waits.
+
+#include "platform/web/web_display.h"
+
+#include <emscripten.h>
+
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/palette.h"
+#include "platform/web/web_keys.h"
+
+namespace {
+
+// Whether the page has a canvas with a 2D context; sizes its backing store.
+EM_JS(int, page_open_canvas, (int width, int height), {
+    const canvas = document.getElementById("screen");
+    const context = canvas && canvas.getContext ? canvas.getContext("2d", {alpha: false}) : null;
+    if (!context)
+        return 0;
+    canvas.width = width;
+    canvas.height = height;
+    Module.screenContext = context;
+    if (Module.onDisplayOpened)
+        Module.onDisplayOpened();
+    return 1;
+});
+
+EM_JS(void, page_show, (const std::uint8_t* rgba, int width, int height), {
+    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    Module.screenContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+    if (Module.onFrame)
+        Module.onFrame();
+});
+
+EM_ASYNC_JS(void, page_wait_for_key, (), {
+    await new Promise(resolve => { Module.wakeKeyReader = resolve; });
+});
+
+EM_JS(void, page_wake_key_reader, (), {
+    const wake = Module.wakeKeyReader;
+    Module.wakeKeyReader = null;
+    if (wake)
+        wake();
+});
+
+EM_JS(void, page_close_canvas, (), {
+    Module.screenContext = null;
+    if (Module.onDisplayClosed)
+        Module.onDisplayClosed();
+});
+
+class WebDisplay;
+WebDisplay* currentDisplay = nullptr;  // the page's keys go here while it is open
+
+class WebDisplay final : public platform::Display {
+public:
+    WebDisplay() { currentDisplay = this; }
+    ~WebDisplay() override
+    {
+        currentDisplay = nullptr;
+        page_close_canvas();
+    }
+    WebDisplay(const WebDisplay&) = delete;
+    WebDisplay& operator=(const WebDisplay&) = delete;
+
+    void show(const platform::Frame& frame) override
+    {
+        rgba_.resize(frame.pixels.size() * 4);
+        for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+            const platform::Rgb colour = platform::kPalette[frame.pixels[i] & 15];
+            rgba_[4 * i] = colour.r;
+            rgba_[4 * i + 1] = colour.g;
+            rgba_[4 * i + 2] = colour.b;
+            rgba_[4 * i + 3] = 255;
+        }
+        page_show(rgba_.data(), frame.width, frame.height);
+    }
+
+    platform::Key readKey() override
+    {
+        while (keys_.empty())
+            page_wait_for_key();
+        const platform::Key key = keys_.front();
+        keys_.pop_front();
+        return key;
+    }
+
+    // Keys typed ahead wait here, as in a PC's keyboard buffer; past its size
+    // further keys are dropped, so a held key cannot fill memory.
+    void add(platform::Key key)
+    {
+        constexpr std::size_t kBufferSize = 64;
+        if (keys_.size() < kBufferSize)
+            keys_.push_back(key);
+        page_wake_key_reader();
+    }
+
+private:
+    std::vector<std::uint8_t> rgba_;
+    std::deque<platform::Key> keys_;
+};
+
+// The page hands a key over by writing the event's key name here (as UTF-8,
+// cut to fit) and calling vgademo_web_key with its length: no allocation,
+// whatever the name, and a NUL inside it is part of the name.
+char keyName[32];
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* vgademo_web_key_name()
+{
+    return keyName;
+}
+
+// Called by the page for each keyboard event (and with "Enter" for a press on
+// the picture). Returns 1 when the demo takes the key, so the page keeps the
+// browser from acting on it (scrolling, moving the focus).
+extern "C" EMSCRIPTEN_KEEPALIVE int vgademo_web_key(unsigned length, unsigned modifiers)
+{
+    if (currentDisplay == nullptr || length >= sizeof keyName)
+        return 0;
+    const auto taken = platform::keyFromDomKey({keyName, length}, modifiers);
+    if (!taken)
+        return 0;
+    currentDisplay->add(*taken);
+    return 1;
+}
+
+namespace platform {
+
+std::unique_ptr<Display> openWebDisplay(const std::string& /*arg*/, const Frame& frame,
+                                        std::int16_t& error)
+{
+    if (currentDisplay != nullptr || !page_open_canvas(frame.width, frame.height)) {
+        error = kGraphNotDetected;
+        return nullptr;
+    }
+    error = kGraphOk;
+    return std::make_unique<WebDisplay>();
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+// How the browser driver turns keyboard events into keys: the event's `key`
+// name and its modifier keys in, the PC key code out. Needs no browser.
+
+#include <optional>
+#include <string_view>
+
+#include "platform/display.h"
+
+namespace platform {
+
+// The modifier keys held during a keyboard event, as bits.
+namespace webModifier {
+constexpr unsigned ctrl = 1;
+constexpr unsigned alt = 2;
+constexpr unsigned meta = 4;
+}  // namespace webModifier
+
+// The key a keyboard event with the given `key` name gives: printable ASCII as
+// typed, Enter, Esc, Backspace, Tab, Ctrl+letter as its control code, and the
+// extended keys. Nothing for modifier keys alone, characters outside ASCII and
+// keys held with the command key, which belong to the browser.
+std::optional<Key> keyFromDomKey(std::string_view key, unsigned modifiers);
+
+}  // namespace platform
