@@ -160,7 +160,9 @@ void onResize(int)
 void installStopHandler();
 
 // Puts the terminal back, then stops by the default action; on SIGCONT the
-// process goes on here.
+// process goes on here. Where the stop is discarded (no shell waits to
+// continue the process: its process group is orphaned), the terminal is
+// taken again at once.
 void onStop(int)
 {
     const int savedErrno = errno;
@@ -178,6 +180,12 @@ void onStop(int)
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(SIGTSTP);
     installStopHandler();
+    if (saved.stopped) {
+        saved.stopped = 0;
+        enterScreen();
+        saved.redraw = 1;
+        wake();
+    }
     errno = savedErrno;
 }
 
