@@ -383,7 +383,9 @@ PixelMode choosePixels(std::optional<ChafaPixelMode> asked, const TerminalAnswer
                        ChafaPixelMode detected, std::string& note)
 {
     const char* program = std::getenv("TERM_PROGRAM");
-    const std::optional<PixelMode> offered = chooseMode(answers, program ? program : "");
+    const char* term = std::getenv("TERM");
+    const std::optional<PixelMode> offered =
+        chooseMode(answers, program ? program : "", term ? term : "");
     const PixelMode best = offered.value_or(pixelMode(detected));
     if (!asked)
         return best;
@@ -610,7 +612,7 @@ public:
             cellHeight_ = answers.textHeight / size.rows;
         }
         if (pixels == CHAFA_PIXEL_MODE_SIXELS)
-            limit_ = {answers.sixelMaxWidth, answers.sixelMaxHeight};
+            limit_ = {answers.sixelLimit().first, answers.sixelLimit().second};
     }
 
     void show(const Frame& frame) override

@@ -80,11 +80,7 @@ void addKitty(TerminalAnswers& a, std::string_view body)
     const std::size_t semicolon = body.find(';');
     if (semicolon == std::string_view::npos)
         return;
-    const std::string_view keys = body.substr(0, semicolon);
-    const bool ours = keys == "i=31" || startsWith(keys, "i=31,") ||
-                      keys.find(",i=31,") != std::string_view::npos ||
-                      (keys.size() >= 5 && keys.substr(keys.size() - 5) == ",i=31");
-    if (ours && body.substr(semicolon + 1) == "OK")
+    if (body.substr(0, semicolon) == "i=31" && body.substr(semicolon + 1) == "OK")
         a.kitty = true;
 }
 
@@ -134,13 +130,24 @@ bool TerminalAnswers::any() const
            cellWidth > 0;
 }
 
-std::optional<PixelMode> chooseMode(const TerminalAnswers& answers, std::string_view termProgram)
+std::pair<int, int> TerminalAnswers::sixelLimit() const
+{
+    if (sixelMaxWidth > 0)
+        return {sixelMaxWidth, sixelMaxHeight};
+    if (startsWith(version, "XTerm("))
+        return {1000, 1000};
+    return {0, 0};
+}
+
+std::optional<PixelMode> chooseMode(const TerminalAnswers& answers, std::string_view termProgram,
+                                    std::string_view term)
 {
     if (!answers.any())
         return std::nullopt;
     if (answers.kitty)
         return PixelMode::kitty;
-    if (showsIterm2Images(answers.version) || showsIterm2Images(termProgram))
+    if (showsIterm2Images(answers.version) || showsIterm2Images(termProgram) ||
+        showsIterm2Images(term))
         return PixelMode::iterm2;
     if (answers.sixels)
         return PixelMode::sixel;

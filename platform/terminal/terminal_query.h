@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -33,12 +34,18 @@ struct TerminalAnswers {
     void add(std::string_view reply);
     // Whether anything asked was answered.
     bool any() const;
+    // The largest sixel image the terminal shows, 0 × 0 for no limit known:
+    // the limit it stated, or else xterm's own default of 1000 × 1000, as
+    // xterm 379 does not answer the geometry query.
+    std::pair<int, int> sixelLimit() const;
 };
 
 // The best mode the answers offer, in the order kitty, iTerm2 (where the
-// terminal's name, from XTVERSION or termProgram, is one known to show those
-// images), sixels, block symbols; nullopt when the terminal answered nothing.
-std::optional<PixelMode> chooseMode(const TerminalAnswers& answers, std::string_view termProgram);
+// terminal's name, from XTVERSION, TERM_PROGRAM or TERM, is one known to show
+// those images exactly), sixels, block symbols; nullopt when the terminal
+// answered nothing.
+std::optional<PixelMode> chooseMode(const TerminalAnswers& answers, std::string_view termProgram,
+                                    std::string_view term = {});
 
 // Why the answers rule out a mode asked for, or empty where they do not: a
 // mode the terminal neither confirms nor denies stands.
