@@ -211,8 +211,10 @@ void installStopHandler()
     ::sigaction(SIGTSTP, &stop, nullptr);
 }
 
-// Holds back a stop while the screen is written, so the terminal is never put
-// back in the middle of an escape sequence.
+// Holds back a stop while the screen is made and written, so the terminal is
+// never put back in the middle of an escape sequence. libchafa's worker
+// threads start within, so they keep stops held for good and a stop is
+// always taken by the thread that writes.
 class StopsHeld {
 public:
     StopsHeld()
@@ -691,6 +693,7 @@ private:
     // rows of cells that differ.
     void draw(const TerminalSize& size)
     {
+        const StopsHeld held;
         const Layout layout = layoutFor(pixels_, size, limit_, last_.width, last_.height);
         const bool whole = !drawn_ || !(layout == layout_);
         size_ = size;
@@ -707,7 +710,6 @@ private:
             appendChangedRows(picture, out);
         else
             appendImage(picture, out);
-        const StopsHeld held;
         writeAll(STDOUT_FILENO, out.data(), out.size());
     }
 
