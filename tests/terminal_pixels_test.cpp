@@ -371,6 +371,15 @@ TEST_F(TerminalPixels, TheConsoleGetsBlockSymbolsWithReadableCaptions)
     }
 }
 
+// A terminal that says it is dumb is asked nothing: it would show the queries.
+TEST_F(TerminalPixels, ADumbTerminalIsAskedNothing)
+{
+    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=dumb"}, kSize);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.screens.at(0).find("\033[c"), std::string::npos);
+    EXPECT_EQ(run.screens.at(0).find("\033_G"), std::string::npos);
+}
+
 // A forced mode the terminal says it lacks gives way to what it has, and says
 // so on standard error once the terminal is back.
 TEST_F(TerminalPixels, AForcedModeTheTerminalLacksFallsBackAndSaysWhy)
