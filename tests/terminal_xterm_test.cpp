@@ -147,6 +147,13 @@ std::string differenceFrom(const Shot& shot, const Frame& frame)
     const int width = right - left + 1, height = bottom - top + 1;
     if (width != frame.width || height != frame.height)
         return "the picture is " + std::to_string(width) + " x " + std::to_string(height);
+    // Centred to the cell (6 x 13 pixels in xterm's default font), above the
+    // last row, which stays free.
+    const int rowHeight = 13;
+    if (std::abs(left - (shot.width - width) / 2) > 6 ||
+        std::abs(top - (shot.height - rowHeight - height) / 2) > rowHeight)
+        return "the picture is at " + std::to_string(left) + "," + std::to_string(top) +
+               " in a window of " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
     for (int y = 0; y < frame.height; ++y)
         for (int x = 0; x < frame.width; ++x) {
             const platform::Rgb seen = shot.at(left + x, top + y);
