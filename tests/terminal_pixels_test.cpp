@@ -331,6 +331,21 @@ TEST_F(TerminalPixels, AnXtermThatSaysItHasSixelsGetsExactSixelsWithinItsLimit)
     }
 }
 
+// Enter typed while the driver waits for the answers, between them: kept, so
+// the first screen is passed at once and the second one waits.
+TEST_F(TerminalPixels, AKeyTypedAmidTheAnswersIsKept)
+{
+    const std::string version = "\033P>|XTerm(379)\033\\";
+    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=xterm"}, kSize,
+                                version + "\r" + kXtermVt340.substr(version.size()));
+    EXPECT_EQ(run.status, 0);
+    const auto images = sixels(run.screens.at(0));
+    ASSERT_EQ(images.size(), 2u) << "Sin, then Cos";
+    EXPECT_EQ(images[1].registers.size(), frames_[1].pixels.size());
+    for (std::size_t i = 0; i < frames_[1].pixels.size(); ++i)
+        ASSERT_EQ(images[1].registers[i], frames_[1].pixels[i]) << i;
+}
+
 TEST_F(TerminalPixels, AKittyTerminalGetsKittyImagesWhateverTermSays)
 {
     const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=xterm-256color"}, kSize, kKitty);
