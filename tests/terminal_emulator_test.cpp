@@ -1,12 +1,14 @@
-// The terminal driver in a real terminal: the built program in `xterm -ti
-// vt340` on an X server of the test's own (Xvfb), with BGI_DRIVER unset and
-// TERM=xterm, which libchafa alone would give no sixels. The window is
-// captured with ImageMagick's import and the picture compared with the png
-// driver's frames: in position pixel for pixel, colours within one step of
-// the palette's (sixel colours are given in percent). First in a window where
-// the frame fits once, then enlarged while the screen waits, to where twice
-// the frame would fit but for xterm's limit of 1000 x 1000 pixels. Skipped
-// where xterm, Xvfb, xdotool or import is missing.
+// The terminal driver in real terminal emulators on an X server of the test's
+// own (Xvfb), with BGI_DRIVER unset and no desktop for the demo: `xterm -ti
+// vt340` with TERM=xterm, which libchafa alone would give no sixels; kitty;
+// mlterm. Each window is captured with ImageMagick's import and the picture
+// compared with the png driver's frames: centred, pixel for pixel, colours
+// within one step of the palette's (sixel colours are given in percent).
+// First in a window where the frame fits once, then enlarged while the screen
+// waits, to where twice the frame fits: kitty and mlterm show it twice as
+// large, xterm keeps it at its own size for its limit of 1000 x 1000 pixels.
+// Skipped where the terminal, Xvfb, xdotool or import is missing (CI installs
+// xterm; kitty and mlterm are for machines that have them).
 
 #include <fcntl.h>
 #include <poll.h>
@@ -134,8 +136,9 @@ bool near(platform::Rgb a, platform::Rgb b)
 }
 
 // Why the shot does not show the frame ("" when it does): the picture is what
-// is not background, and must be the frame at its own size, pixel for pixel.
-std::string differenceFrom(const Shot& shot, const Frame& frame)
+// is not background, and must be the frame with each pixel scale x scale
+// times, centred to within a cell.
+std::string differenceFrom(const Shot& shot, const Frame& frame, int scale)
 {
     int left = shot.width, top = shot.height, right = -1, bottom = -1;
     for (int y = 0; y < shot.height; ++y)
@@ -145,32 +148,68 @@ std::string differenceFrom(const Shot& shot, const Frame& frame)
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
     const int width = right - left + 1, height = bottom - top + 1;
-    if (width != frame.width || height != frame.height)
+    if (width != frame.width * scale || height != frame.height * scale)
         return "the picture is " + std::to_string(width) + " x " + std::to_string(height);
-    // Centred to the cell (6 x 13 pixels in xterm's default font), above the
-    // last row, which stays free.
-    const int rowHeight = 13;
-    if (std::abs(left - (shot.width - width) / 2) > 6 ||
-        std::abs(top - (shot.height - rowHeight - height) / 2) > rowHeight)
+    // Cells are at most 20 pixels tall here; the last row stays free.
+    const int cell = 20;
+    if (std::abs(left - (shot.width - width) / 2) > cell ||
+        std::abs(top - (shot.height - height) / 2) > cell)
         return "the picture is at " + std::to_string(left) + "," + std::to_string(top) +
                " in a window of " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
-    for (int y = 0; y < frame.height; ++y)
-        for (int x = 0; x < frame.width; ++x) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             const platform::Rgb seen = shot.at(left + x, top + y);
-            const platform::Rgb want = platform::kPalette[frame.at(x, y)];
-            if (!near(seen, want))
+            const int index = frame.at(x / scale, y / scale);
+            if (!near(seen, platform::kPalette[index]))
                 return "at " + std::to_string(x) + "," + std::to_string(y) + ": " +
                        std::to_string(seen.r) + "," + std::to_string(seen.g) + "," +
-                       std::to_string(seen.b) + " for colour " + std::to_string(frame.at(x, y));
+                       std::to_string(seen.b) + " for colour " + std::to_string(index);
         }
     return "";
 }
 
-class RealXterm : public ::testing::Test {
+// A terminal emulator, how it runs a command in a window of a given size and
+// title, and the scale it shows the frame at once twice the frame fits.
+struct Emulator {
+    const char* name;
+    std::vector<std::string> (*arguments)(const std::string& geometry, const std::string& command);
+    int largeScale;
+};
+
+void PrintTo(const Emulator& e, std::ostream* os) { *os << e.name; }
+
+const Emulator kEmulators[] = {
+    {"xterm",
+     [](const std::string& geometry, const std::string& command) {
+         return std::vector<std::string>{"-ti", "vt340", "-geometry", geometry + "+0+0", "-bg", "#203040",
+                                         "-fg", "white", "-bw", "0", "-b", "0", "+sb", "-title",
+                                         "vgademo-emulator", "-e", "sh", "-c", command};
+     },
+     1},
+    {"kitty",
+     [](const std::string& geometry, const std::string& command) {
+         const std::string columns = geometry.substr(0, geometry.find('x'));
+         const std::string rows = geometry.substr(geometry.find('x') + 1);
+         return std::vector<std::string>{"-o", "remember_window_size=no", "-o",
+                                         "initial_window_width=" + columns + "c", "-o",
+                                         "initial_window_height=" + rows + "c", "-o",
+                                         "background=#203040", "-o", "window_padding_width=0",
+                                         "--title", "vgademo-emulator", "sh", "-c", command};
+     },
+     2},
+    {"mlterm",
+     [](const std::string& geometry, const std::string& command) {
+         return std::vector<std::string>{"--geometry", geometry, "--bg", "#203040", "--sb=false",
+                                         "-T", "vgademo-emulator", "-e", "sh", "-c", command};
+     },
+     2},
+};
+
+class RealTerminal : public ::testing::TestWithParam<Emulator> {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"xterm", "Xvfb", "xdotool", "import"})
+        for (const char* tool : {GetParam().name, "Xvfb", "xdotool", "import"})
             if (findInPath(tool).empty())
                 GTEST_SKIP() << tool << " is not installed";
         char pattern[] = "/tmp/vgademo-xterm-XXXXXX";
@@ -212,24 +251,24 @@ protected:
             display_ = ":" + number;
     }
 
-    // The demo in an xterm of columns x rows cells; the window's id.
-    std::string startXterm(int columns, int rows)
+    // The demo in the terminal, in a window of columns x rows cells; the
+    // window's id.
+    std::string startTerminal(int columns, int rows)
     {
         // The demo runs with no desktop to open a window on, as over SSH.
         const std::string command = "env -u DISPLAY '" + std::string(VGADEMO_PATH) + "'; echo $? > '" +
                                     (dir_ / "status").string() + "'";
-        terminal_.emplace(
-            std::vector<std::string>{findInPath("xterm"), "-ti", "vt340", "-geometry",
-                                     std::to_string(columns) + "x" + std::to_string(rows) + "+0+0",
-                                     "-bg", "#203040", "-fg", "white", "-bw", "0", "-b", "0",
-                                     "+sb", "-title", "vgademo-xterm", "-e", "sh", "-c", command},
-            std::vector<std::string>{"DISPLAY=" + display_, "BGI_DRIVER", "COLORTERM", "TERM_PROGRAM",
-                                     "WAYLAND_DISPLAY"},
-            dir_ / "xterm.log");
+        std::vector<std::string> argv = GetParam().arguments(
+            std::to_string(columns) + "x" + std::to_string(rows), command);
+        argv.insert(argv.begin(), findInPath(GetParam().name));
+        terminal_.emplace(argv,
+                          std::vector<std::string>{"DISPLAY=" + display_, "BGI_DRIVER", "COLORTERM",
+                                                   "TERM_PROGRAM", "WAYLAND_DISPLAY"},
+                          dir_ / "terminal.log");
         const auto deadline = Clock::now() + 20s;
         std::string id;
         while (id.empty() && Clock::now() < deadline) {
-            std::istringstream(tool({"xdotool", "search", "--onlyvisible", "--name", "^vgademo-xterm$"})) >> id;
+            std::istringstream(tool({"xdotool", "search", "--onlyvisible", "--name", "^vgademo-emulator$"})) >> id;
             if (id.empty())
                 std::this_thread::sleep_for(100ms);
         }
@@ -256,7 +295,7 @@ protected:
     }
 
     // Waits until the window shows the frame; the last difference if it never does.
-    std::string waitForScreen(const std::string& id, const Frame& frame)
+    std::string waitForScreen(const std::string& id, const Frame& frame, int scale)
     {
         const auto deadline = Clock::now() + 15s;
         std::string difference;
@@ -265,7 +304,7 @@ protected:
             fs::remove(shot);
             tool({"import", "-window", id, "-depth", "8", "ppm:" + shot.string()});
             const auto seen = readPpm(shot);
-            difference = seen ? differenceFrom(*seen, frame) : "no capture";
+            difference = seen ? differenceFrom(*seen, frame, scale) : "no capture";
             if (difference.empty())
                 return "";
             std::this_thread::sleep_for(200ms);
@@ -280,21 +319,22 @@ protected:
     std::optional<Child> terminal_;
 };
 
-TEST_F(RealXterm, ShowsExactSixelsInASmallAndALargeWindow)
+TEST_P(RealTerminal, ShowsExactPixelsInASmallAndALargeWindow)
 {
-    // 110 x 40 cells of xterm's default 6 x 13 font: 660 x 520 pixels, room
-    // for the frame once.
-    const std::string id = startXterm(110, 40);
-    ASSERT_FALSE(id.empty()) << "no xterm window";
-    EXPECT_EQ(waitForScreen(id, frames_[0]), "") << "small window";
+    // 110 x 40 cells: with xterm's default 6 x 13 font 660 x 520 pixels, room
+    // for the frame once; the others' fonts are larger, but not twice.
+    const std::string id = startTerminal(110, 40);
+    ASSERT_FALSE(id.empty()) << "no terminal window";
+    EXPECT_EQ(waitForScreen(id, frames_[0], 1), "") << "small window";
 
-    // 1500 x 1092 pixels: twice the frame would fit, but not in 1000 x 1000.
-    tool({"xdotool", "windowsize", id, "1500", "1092"});
+    // Room for twice the frame, a row of cells to spare.
+    tool({"xdotool", "windowsize", id, "1500", "1100"});
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(waitForScreen(id, frames_[0]), "") << "enlarged";
+    const int scale = GetParam().largeScale;
+    EXPECT_EQ(waitForScreen(id, frames_[0], scale), "") << "enlarged";
     for (std::size_t i = 1; i < 3; ++i) {
         press(id, "Return");
-        EXPECT_EQ(waitForScreen(id, frames_[i]), "") << "screen " << i + 1;
+        EXPECT_EQ(waitForScreen(id, frames_[i], scale), "") << "screen " << i + 1;
     }
     press(id, "Return");
     EXPECT_EQ(terminal_->wait(15s), 0);
@@ -303,5 +343,8 @@ TEST_F(RealXterm, ShowsExactSixelsInASmallAndALargeWindow)
     status >> code;
     EXPECT_EQ(code, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Emulators, RealTerminal, ::testing::ValuesIn(kEmulators),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
