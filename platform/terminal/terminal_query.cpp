@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_query.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -42,7 +43,7 @@ bool startsWith(std::string_view text, std::string_view prefix)
 void addAttributes(TerminalAnswers& a, std::string_view list)
 {
     a.attributes = true;
-    // Konsole ends its list with a ";".
+    // kitty ends its list with a ";" ("62;").
     if (!list.empty() && list.back() == ';')
         list.remove_suffix(1);
     const auto values = numbers(list);
