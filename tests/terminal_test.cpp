@@ -98,6 +98,15 @@ Rgb xterm256(int n)
     return {-100, -100, -100};  // the system colours: not what the driver uses
 }
 
+// The 16 colours of SGR 30 ... 37 and 90 ... 97 as the palette's: the
+// terminal's order is red, green, blue, the palette's blue, green, red.
+Rgb ansi16(int n, bool bright)
+{
+    constexpr int kPaletteIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const platform::Rgb c = platform::kPalette[static_cast<std::size_t>(kPaletteIndex[n] + (bright ? 8 : 0))];
+    return {c.r, c.g, c.b};
+}
+
 // Which of a cell's 2 x 2 pixels (bits: top-left, top-right, bottom-left,
 // bottom-right) a block symbol covers, or -1 for no block symbol.
 int blockMask(char32_t c)
@@ -234,6 +243,10 @@ Picture decodePane(const std::string& capture, int columns, int rows)
                         fg = kDefaultFg;
                     else if (v[k] == 49)
                         bg = kDefaultBg;
+                    else if ((v[k] >= 30 && v[k] <= 37) || (v[k] >= 90 && v[k] <= 97))
+                        fg = ansi16(v[k] % 10, v[k] >= 90);
+                    else if ((v[k] >= 40 && v[k] <= 47) || (v[k] >= 100 && v[k] <= 107))
+                        bg = ansi16(v[k] % 10, v[k] >= 100);
                     else if ((v[k] == 38 || v[k] == 48) && k + 1 < v.size()) {
                         Rgb& target = v[k] == 38 ? fg : bg;
                         if (v[k + 1] == 2 && k + 4 < v.size()) {
@@ -286,6 +299,9 @@ struct PaneSetup {
     // The program run by a shell with job control, as from a prompt: stopped,
     // it is continued with fg once the test creates the file "go".
     bool jobControl = false;
+    // A program the demo runs under inside the pane, such as a terminal
+    // multiplexer; empty for none.
+    std::string launcher;
 };
 
 class TerminalPane {
@@ -303,6 +319,7 @@ public:
         for (const std::string& e : run.environment)
             script << "export '" << e << "'\n";
         script << "export BGI_DRIVER='" << run.driver << "'\n"
+               << run.launcher << (run.launcher.empty() ? "" : " ")
                << "sh -c 'echo $$ > \"$1/pid\"; exec \"$2\"' sh \"$D\" '" << VGADEMO_PATH << "'\n";
         if (run.jobControl)
             script << "status=$?\n"
@@ -547,6 +564,35 @@ TEST_F(TerminalDriver, Uses256ColoursWhereThatIsAllTheTerminalHas)
     pane.keys("Enter");
     EXPECT_EQ(pane.status(), 0);
     expectTerminalRestored(pane);
+}
+
+// GNU screen answers the driver's queries itself, without sixels or the kitty
+// protocol: block symbols in the 16 colours its TERM=screen gets through,
+// drawn by screen into the pane.
+TEST_F(TerminalDriver, InsideGnuScreenGetsBlockSymbols)
+{
+    if (std::system("command -v screen >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "screen is not installed";
+    char pattern[] = "/tmp/vgademo-screens-XXXXXX";
+    const fs::path sockets = ::mkdtemp(pattern);
+    PaneSetup run;
+    // COLORTERM as the terminal outside sets it: screen passes no true colour.
+    run.environment = {"COLORTERM=truecolor", "SCREENDIR=" + sockets.string()};
+    run.launcher = "screen -q";
+    TerminalPane pane(run);
+    const Picture sine = pane.waitFor(showsSine);
+    EXPECT_TRUE(showsSine(sine)) << pane.capture();
+    EXPECT_EQ(sine.count(Colour::other), 0);
+    EXPECT_NE(sine.word("Sin"), nullptr) << pane.capture();
+    pane.keys("Enter");
+    EXPECT_NE(pane.waitFor([](const Picture& p) { return p.word("Cos") != nullptr; }).word("Cos"), nullptr);
+    pane.keys("Enter");
+    EXPECT_TRUE(showsDiamonds(pane.waitFor(showsDiamonds))) << pane.capture();
+    pane.keys("Enter");
+    EXPECT_EQ(pane.status(), 0);
+    expectTerminalRestored(pane);
+    std::error_code ec;
+    fs::remove_all(sockets, ec);
 }
 
 TEST_F(TerminalDriver, AnUnknownModeIsAnErrorThatLeavesTheTerminalAlone)

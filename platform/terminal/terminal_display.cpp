@@ -317,13 +317,18 @@ bool environmentIs(const char* name, std::initializer_list<std::string_view> val
 }
 
 // True colour where COLORTERM says so; 256 colours where TERM says that is
-// all; otherwise what libchafa knows of the terminal.
+// all; otherwise what libchafa knows of the terminal. Inside GNU screen (which
+// sets STY), only what its TERM names gets through, whatever the terminal
+// outside has: 256 colours for screen-256color, else 16.
 ChafaCanvasMode detectColours(const ChafaTermInfo* info)
 {
+    const char* term = std::getenv("TERM");
+    const bool term256 = term != nullptr && std::strstr(term, "256color") != nullptr;
+    if (std::getenv("STY") != nullptr)
+        return term256 ? CHAFA_CANVAS_MODE_INDEXED_240 : CHAFA_CANVAS_MODE_INDEXED_16;
     if (environmentIs("COLORTERM", {"truecolor", "24bit"}))
         return CHAFA_CANVAS_MODE_TRUECOLOR;
-    const char* term = std::getenv("TERM");
-    if (term != nullptr && std::strstr(term, "256color") != nullptr)
+    if (term256)
         return CHAFA_CANVAS_MODE_INDEXED_240;
     if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
         return CHAFA_CANVAS_MODE_TRUECOLOR;
