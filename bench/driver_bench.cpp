@@ -64,6 +64,10 @@ constexpr int kRows = 40;
 constexpr int kPixelWidth = kColumns * 10;
 constexpr int kPixelHeight = kRows * 20;
 
+// A terminal that has every graphics mode: the kitty graphics query answered
+// OK, sixels among the device attributes. So each mode asked for stands.
+constexpr const char* kAnswerEverything = "\033_Gi=31;OK\033\\\033[?62;4c";
+
 // The driver in BGI_DRIVER=terminal:MODE, on the pseudo-terminal; nullptr,
 // with the benchmark skipped, if it does not open.
 std::unique_ptr<platform::Display> openTerminal(benchmark::State& state, const char* mode,
@@ -83,7 +87,7 @@ void BM_terminal_frame(benchmark::State& state, const char* mode)
     const platform::Frame frame = bench::sineScreenFrame(state);
     if (frame.pixels.empty())
         return;
-    bench::PseudoTerminal terminal(kColumns, kRows, kPixelWidth, kPixelHeight);
+    bench::PseudoTerminal terminal(kColumns, kRows, kPixelWidth, kPixelHeight, kAnswerEverything);
     if (!terminal.ok()) {
         state.SkipWithError(("no pseudo-terminal: " + terminal.error()).c_str());
         return;
@@ -117,7 +121,7 @@ void BM_terminal_redraw(benchmark::State& state, const char* mode)
     frames[1] = bench::cosineScreenFrame(state);
     if (frames[1].pixels.empty())
         return;
-    bench::PseudoTerminal terminal(kColumns, kRows, kPixelWidth, kPixelHeight);
+    bench::PseudoTerminal terminal(kColumns, kRows, kPixelWidth, kPixelHeight, kAnswerEverything);
     if (!terminal.ok()) {
         state.SkipWithError(("no pseudo-terminal: " + terminal.error()).c_str());
         return;
@@ -134,6 +138,38 @@ void BM_terminal_redraw(benchmark::State& state, const char* mode)
     }
     const double shows = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
     state.counters["bytes"] = static_cast<double>(terminal.settle()) / shows;
+}
+
+// Opening and closing the display, nothing shown: with TERM=dumb, which sends
+// no queries; on a terminal that answers them at once; on one that never
+// answers, where the driver waits its longest.
+enum class Answering { noQuery, atOnce, never };
+
+void BM_terminal_open(benchmark::State& state, Answering answering)
+{
+    const platform::Frame frame(640, 480);
+    bench::PseudoTerminal terminal(kColumns, kRows, kPixelWidth, kPixelHeight,
+                                   answering == Answering::atOnce ? kAnswerEverything : "");
+    if (!terminal.ok()) {
+        state.SkipWithError(("no pseudo-terminal: " + terminal.error()).c_str());
+        return;
+    }
+    const char* term = std::getenv("TERM");
+    const std::string savedTerm = term != nullptr ? term : "";
+    ::setenv("TERM", answering == Answering::noQuery ? "dumb" : "xterm-256color", 1);
+    for (auto _ : state) {
+        std::unique_ptr<platform::Display> display = openTerminal(state, "", frame);
+        if (!display)
+            break;
+        display.reset();
+        state.PauseTiming();
+        terminal.settle();
+        state.ResumeTiming();
+    }
+    if (term != nullptr)
+        ::setenv("TERM", savedTerm.c_str(), 1);
+    else
+        ::unsetenv("TERM");
 }
 
 // ---- The window driver ------------------------------------------------------
@@ -178,6 +214,10 @@ bool registerForEachMode(const char* name, void (*fn)(benchmark::State&, const c
             ->Unit(benchmark::kMicrosecond);
     return true;
 }
+
+BENCHMARK_CAPTURE(BM_terminal_open, no_query, Answering::noQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_terminal_open, answered_at_once, Answering::atOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_terminal_open, never_answered, Answering::never)->Unit(benchmark::kMillisecond);
 
 [[maybe_unused]] const bool terminalFrameRegistered = registerForEachMode("BM_terminal_frame", BM_terminal_frame);
 [[maybe_unused]] const bool terminalRedrawRegistered = registerForEachMode("BM_terminal_redraw", BM_terminal_redraw);

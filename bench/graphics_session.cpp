@@ -63,6 +63,9 @@ platform::Frame waveformScreenFrame(benchmark::State& state, const char* caption
         state.SkipWithError("cannot read the shown frame back");
         return {};
     }
+    // The png keeps the pixels only; the caption goes beside them as the
+    // layer keeps it, for the terminal's block symbols to write as text.
+    frame->texts.push_back({5, 5, 15, caption});
     return std::move(*frame);
 }
 

@@ -17,6 +17,8 @@ namespace {
 // Written after what is to be counted: an APC string the terminal driver never
 // writes, so its arrival means everything before it has been read.
 constexpr std::string_view kMarker = "\033_vgademo-bench-settle\033\\";
+// The query every terminal answers, which the driver sends last.
+constexpr std::string_view kAttributesQuery = "\033[c";
 
 std::string failure(const char* what)
 {
@@ -25,7 +27,9 @@ std::string failure(const char* what)
 
 }  // namespace
 
-PseudoTerminal::PseudoTerminal(int columns, int rows, int pixelWidth, int pixelHeight)
+PseudoTerminal::PseudoTerminal(int columns, int rows, int pixelWidth, int pixelHeight,
+                               std::string replies)
+    : replies_(std::move(replies))
 {
     // Raw from the start: no output processing changes the bytes counted.
     termios modes{};
@@ -105,6 +109,10 @@ void PseudoTerminal::read()
         if (n <= 0)
             break;
         tail.append(buffer, static_cast<std::size_t>(n));
+        if (!replies_.empty() && tail.find(kAttributesQuery) != std::string::npos) {
+            [[maybe_unused]] const ssize_t w = ::write(master_, replies_.data(), replies_.size());
+            tail.erase(0, tail.find(kAttributesQuery) + kAttributesQuery.size());
+        }
         const std::lock_guard lock(mutex_);
         bytes_ += static_cast<std::uint64_t>(n);
         if (tail.ends_with(kMarker)) {

@@ -2,7 +2,8 @@
 // A pseudo-terminal in place of standard input and output while the object
 // lives, so the terminal driver opens on it as on a real terminal of a fixed
 // size. A thread reads everything written to the terminal as fast as it comes
-// and counts it, as a terminal that draws instantly would.
+// and counts it, as a terminal that draws instantly would; it answers the
+// terminal driver's queries at once with the replies given, if any.
 
 #include <condition_variable>
 #include <cstdint>
@@ -14,8 +15,10 @@ namespace bench {
 
 class PseudoTerminal {
 public:
-    // columns × rows cells, reported as pixelWidth × pixelHeight pixels.
-    PseudoTerminal(int columns, int rows, int pixelWidth, int pixelHeight);
+    // columns × rows cells, reported as pixelWidth × pixelHeight pixels;
+    // replies are sent whenever the device attributes are asked for.
+    PseudoTerminal(int columns, int rows, int pixelWidth, int pixelHeight,
+                   std::string replies = "");
     ~PseudoTerminal();
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
@@ -36,6 +39,7 @@ private:
     int savedInput_ = -1;
     int savedOutput_ = -1;
     std::string error_;
+    std::string replies_;
     std::thread reader_;
 
     std::mutex mutex_;

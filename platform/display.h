@@ -10,11 +10,22 @@
 
 namespace platform {
 
+// A text that outtextxy wrote: its top-left pixel, its colour and its characters.
+struct FrameText {
+    int x = 0, y = 0;
+    std::uint8_t colour = 15;
+    std::string text;
+    friend bool operator==(const FrameText&, const FrameText&) = default;
+};
+
 // The screen as palette indices (0 ... 15), row by row from the top-left pixel.
 struct Frame {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels;
+    // The texts drawn into the pixels since the screen was last cleared, for a
+    // display too coarse to show the font: it may write them as characters.
+    std::vector<FrameText> texts;
 
     Frame() = default;
     Frame(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, 0) {}

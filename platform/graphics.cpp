@@ -39,6 +39,15 @@ inline void plot(int x, int y, std::uint8_t colour)
                  static_cast<std::size_t>(x)] = colour;
 }
 
+// A text written where another began takes its place, so texts redrawn in
+// one place do not pile up.
+void rememberText(int x, int y, const char* text)
+{
+    std::vector<platform::FrameText>& texts = state.frame.texts;
+    std::erase_if(texts, [&](const platform::FrameText& t) { return t.x == x && t.y == y; });
+    texts.push_back({x, y, state.colour, text});
+}
+
 int frameHeightForMode(std::int16_t mode)
 {
     switch (mode) {
@@ -141,6 +150,7 @@ std::int16_t getmaxy()
 void clearviewport()
 {
     std::fill(state.frame.pixels.begin(), state.frame.pixels.end(), std::uint8_t{0});
+    state.frame.texts.clear();
 }
 
 void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2)
@@ -176,6 +186,7 @@ void outtextxy(std::int16_t x, std::int16_t y, const char* text)
 {
     if (text == nullptr || state.frame.pixels.empty())
         return;
+    rememberText(x, y, text);
     for (int left = x; *text != '\0' && left < state.frame.width; ++text, left += 8) {
         const platform::Glyph* glyph = platform::glyphFor(static_cast<unsigned char>(*text));
         if (glyph == nullptr)

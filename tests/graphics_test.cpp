@@ -199,6 +199,23 @@ TEST_F(Graphics, TextClipsAtTheEdgesAndSkipsUnprintableBytes)
             EXPECT_EQ(f.at(x, y), 0);
 }
 
+TEST_F(Graphics, TextsAreKeptBesideThePixelsUntilTheScreenIsCleared)
+{
+    outtextxy(5, 5, "Sin");
+    putpixel(0, 0, 3);
+    outtextxy(100, 40, "two");
+    outtextxy(5, 5, "Cos");  // over the first: replaces it
+    Frame f = shownFrame();
+    ASSERT_EQ(f.texts.size(), 2u);
+    EXPECT_EQ(f.texts[0], (platform::FrameText{100, 40, 15, "two"}));
+    EXPECT_EQ(f.texts[1], (platform::FrameText{5, 5, 15, "Cos"}));
+
+    clearviewport();
+    f = shownFrame();
+    EXPECT_TRUE(f.texts.empty());
+    EXPECT_EQ(countColour(f, 0), 640 * 480);
+}
+
 TEST_F(Graphics, KeysArriveInOrderWithExtendedKeysInTwoHalves)
 {
     script().keys = {Key::character('a'), Key::extended(platform::scan::right),

@@ -168,4 +168,31 @@ TEST(FrameToRgba, RepeatsEachPixelAndPadsWithOpaqueBlack)
         EXPECT_EQ(at(x, 2), (T{0, 0, 0, 255}));
 }
 
+// Texts go where their first character starts, on the row of their middle;
+// what goes past the picture's right edge is cut, unprintable bytes are spaces.
+TEST(TerminalCanvas, TextsAsCharactersOnTheCells)
+{
+    Frame f(640, 480);
+    f.texts = {{5, 5, 15, "Sin"},
+               {320, 236, 12, "mid"},
+               {600, 0, 14, "cut here"},
+               {0, 470, 9, "a\tb\xe9"},
+               {-8, 5, 15, "off"},
+               {0, 476, 15, "below"}};
+    const std::vector<platform::CellText> cells = platform::textsInCells(f, CellBox{64, 24});
+    const std::vector<platform::CellText> expected = {{0, 0, 15, "Sin"},
+                                                      {32, 12, 12, "mid"},
+                                                      {60, 0, 14, "cut "},
+                                                      {0, 23, 9, "a b "}};
+    EXPECT_EQ(cells, expected);
+}
+
+TEST(TerminalCanvas, TextsAreCharactersOnlyWhereBlocksCannotShowTheFont)
+{
+    const Frame f(640, 480);
+    EXPECT_TRUE(platform::textTooSmallForCells(f, CellBox{64, 24}));    // 80 x 24
+    EXPECT_TRUE(platform::textTooSmallForCells(f, CellBox{320, 120}));  // 2 x 4 pixels a cell
+    EXPECT_FALSE(platform::textTooSmallForCells(f, CellBox{320, 240}));  // 2 x 2: exact
+}
+
 }  // namespace

@@ -60,8 +60,10 @@ std::string readUntilQuiet(int fd, Clock::time_point deadline)
 }
 
 // Runs the program on a pseudo-terminal of the given size, pressing Enter
-// after each of the three screens.
-PtyRun runOnPty(const std::vector<std::string>& env, winsize size)
+// after each of the three screens. Where replies are given, the terminal
+// answers the program's queries with them once it has asked for the device
+// attributes; otherwise it answers nothing.
+PtyRun runOnPty(const std::vector<std::string>& env, winsize size, const std::string& replies = "")
 {
     PtyRun run;
     int master = -1;
@@ -83,8 +85,21 @@ PtyRun runOnPty(const std::vector<std::string>& env, winsize size)
     if (pid < 0)
         return run;
     const auto deadline = Clock::now() + 30s;
+    std::string asked;
+    while (!replies.empty() && asked.find("\033[c") == std::string::npos && Clock::now() < deadline) {
+        pollfd p{master, POLLIN, 0};
+        char buffer[4096];
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        asked.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!replies.empty())
+        [[maybe_unused]] const ssize_t n = ::write(master, replies.data(), replies.size());
     for (int i = 0; i < 3; ++i) {
-        run.screens.push_back(readUntilQuiet(master, deadline));
+        run.screens.push_back((i == 0 ? asked : "") + readUntilQuiet(master, deadline));
         [[maybe_unused]] const ssize_t n = ::write(master, "\r", 1);
     }
     run.screens.push_back(readUntilQuiet(master, deadline));
@@ -271,6 +286,141 @@ TEST_F(TerminalPixels, Iterm2ImagesArePngsOfTheExactFrames)
     EXPECT_EQ(frame->pixels, frames_.at(0).pixels);
 }
 
+// ---- Terminals that answer the queries -------------------------------------
+
+const std::string kXtermVt340 = "\033P>|XTerm(379)\033\\\033[?63;1;2;4;6;9;15;16;22;28c";
+const std::string kXterm = "\033P>|XTerm(379)\033\\\033[?64;1;2;6;9;15;16;17;18;21;22;28c";
+const std::string kKitty = "\033_Gi=31;OK\033\\\033P>|kitty(0.26.5)\033\\\033[?62;c";
+
+// Every sixel image in some output.
+std::vector<testing_support::SixelImage> sixels(const std::string& out)
+{
+    std::vector<testing_support::SixelImage> images;
+    for (std::size_t at = out.find("\033P"); at != std::string::npos; at = out.find("\033P", at + 1)) {
+        const std::size_t end = out.find("\033\\", at);
+        if (end == std::string::npos)
+            break;
+        images.push_back(testing_support::readSixel(out.substr(at, end + 2 - at)));
+    }
+    return images;
+}
+
+// Like xterm -ti vt340, with TERM=xterm that libchafa gives no sixels: the
+// answers choose sixels, and in a window where scale 2 would fit, xterm's
+// limit of 1000 x 1000 keeps the image at scale 1.
+TEST_F(TerminalPixels, AnXtermThatSaysItHasSixelsGetsExactSixelsWithinItsLimit)
+{
+    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=xterm"}, winsize{60, 200, 2000, 1200},
+                                kXtermVt340);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.screens.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        const auto images = sixels(run.screens[static_cast<std::size_t>(i)]);
+        ASSERT_FALSE(images.empty()) << "screen " << i + 1;
+        for (const auto& image : images) {
+            EXPECT_LE(image.width, 1000);
+            EXPECT_LE(image.height, 1000);
+        }
+        const auto& image = images.back();
+        ASSERT_EQ(image.width, 640);
+        ASSERT_EQ(image.height, 480);
+        const Frame& f = frames_[static_cast<std::size_t>(i)];
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                ASSERT_EQ(image.at(x, y), f.at(x, y)) << "screen " << i + 1 << " at " << x << "," << y;
+    }
+}
+
+// Enter typed while the driver waits for the answers, between them: kept, so
+// the first screen is passed at once and the second one waits.
+TEST_F(TerminalPixels, AKeyTypedAmidTheAnswersIsKept)
+{
+    const std::string version = "\033P>|XTerm(379)\033\\";
+    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=xterm"}, kSize,
+                                version + "\r" + kXtermVt340.substr(version.size()));
+    EXPECT_EQ(run.status, 0);
+    const auto images = sixels(run.screens.at(0));
+    ASSERT_EQ(images.size(), 2u) << "Sin, then Cos";
+    EXPECT_EQ(images[1].registers.size(), frames_[1].pixels.size());
+    for (std::size_t i = 0; i < frames_[1].pixels.size(); ++i)
+        ASSERT_EQ(images[1].registers[i], frames_[1].pixels[i]) << i;
+}
+
+TEST_F(TerminalPixels, AKittyTerminalGetsKittyImagesWhateverTermSays)
+{
+    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=xterm-256color"}, kSize, kKitty);
+    EXPECT_EQ(run.status, 0);
+    const auto frame = framePng(lastKittyPng(run.screens.at(0)));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->pixels, frames_.at(0).pixels);
+}
+
+// Where the kernel has no pixel size, the terminal's cell size stands in.
+TEST_F(TerminalPixels, TheCellSizeTheTerminalTellsPlacesTheImage)
+{
+    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=xterm"}, winsize{40, 100, 0, 0},
+                                "\033[6;20;10t" + kXtermVt340);
+    EXPECT_EQ(run.status, 0);
+    const auto sixel = lastSixel(run.screens.at(0));
+    ASSERT_TRUE(sixel);
+    EXPECT_EQ(sixel->first, "\033[9;19H") << "centred in cells of 10 x 20";
+    EXPECT_EQ(testing_support::readSixel(sixel->second).width, 640);
+}
+
+// A terminal that answers only the device attributes, as the Linux console
+// does, or nothing at all: block symbols, the caption as characters.
+TEST_F(TerminalPixels, TheConsoleGetsBlockSymbolsWithReadableCaptions)
+{
+    for (const std::string& replies : {std::string("\033[?6c"), std::string()}) {
+        const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=linux"}, winsize{24, 80, 0, 0}, replies);
+        EXPECT_EQ(run.status, 0);
+        ASSERT_EQ(run.screens.size(), 4u);
+        const char* captions[] = {"Sin", "Cos", "Lines"};
+        for (int i = 0; i < 3; ++i) {
+            const std::string& out = run.screens[static_cast<std::size_t>(i)];
+            EXPECT_EQ(out.find("\033P"), std::string::npos);
+            // 64 x 24 cells from column 8: the caption at (5, 5) in the first cell, in white.
+            EXPECT_NE(out.find(std::string("\033[1;9H\033[97;40m") + captions[i]), std::string::npos)
+                << "screen " << i + 1 << (replies.empty() ? ", no answer" : "");
+        }
+    }
+}
+
+// A terminal that says it is dumb is asked nothing: it would show the queries.
+TEST_F(TerminalPixels, ADumbTerminalIsAskedNothing)
+{
+    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=dumb"}, kSize);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.screens.at(0).find("\033[c"), std::string::npos);
+    EXPECT_EQ(run.screens.at(0).find("\033_G"), std::string::npos);
+}
+
+// A forced mode the terminal says it lacks gives way to what it has, and says
+// so on standard error once the terminal is back.
+TEST_F(TerminalPixels, AForcedModeTheTerminalLacksFallsBackAndSaysWhy)
+{
+    const struct {
+        const char* driver;
+        const std::string& replies;
+        const char* shown;  // what the first screen holds instead
+        const char* note;
+    } cases[] = {
+        {"BGI_DRIVER=terminal:sixel", kKitty, "\033_Ga=T", "the terminal says it has no sixel graphics"},
+        {"BGI_DRIVER=terminal:kitty", kXterm, "\u2590", "did not answer the kitty graphics query"},
+    };
+    for (const auto& c : cases) {
+        const PtyRun run = runOnPty({c.driver, "TERM=xterm-256color"}, kSize, c.replies);
+        EXPECT_EQ(run.status, 0) << c.driver;
+        EXPECT_NE(run.screens.at(0).find(c.shown), std::string::npos) << c.driver;
+        const std::string& last = run.screens.back();
+        const std::size_t restored = last.find("\033[?1049l"), note = last.find(c.note);
+        ASSERT_NE(note, std::string::npos) << c.driver;
+        EXPECT_LT(restored, note) << "the note comes after the terminal is back";
+    }
+}
+
+// A terminal that answers nothing and tells no pixel size: block symbols, even
+// where a graphics mode is asked for.
 TEST_F(TerminalPixels, ATerminalThatDoesNotTellItsPixelsGetsSymbols)
 {
     const PtyRun run = runOnPty({"BGI_DRIVER=terminal:sixel"}, winsize{40, 100, 0, 0});

@@ -98,6 +98,15 @@ Rgb xterm256(int n)
     return {-100, -100, -100};  // the system colours: not what the driver uses
 }
 
+// The 16 colours of SGR 30 ... 37 and 90 ... 97 as the palette's: the
+// terminal's order is red, green, blue, the palette's blue, green, red.
+Rgb ansi16(int n, bool bright)
+{
+    constexpr int kPaletteIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const platform::Rgb c = platform::kPalette[static_cast<std::size_t>(kPaletteIndex[n] + (bright ? 8 : 0))];
+    return {c.r, c.g, c.b};
+}
+
 // Which of a cell's 2 x 2 pixels (bits: top-left, top-right, bottom-left,
 // bottom-right) a block symbol covers, or -1 for no block symbol.
 int blockMask(char32_t c)
@@ -128,6 +137,20 @@ struct Picture {
     int width = 0, height = 0;
     std::vector<Colour> pixels;
     int unknownSymbols = 0;
+    // The printable ASCII characters among the cells, as words on their row.
+    struct Word {
+        int column = 0, row = 0;
+        Colour colour = Colour::other;
+        std::string text;
+    };
+    std::vector<Word> words;
+    const Word* word(const std::string& text) const
+    {
+        for (const Word& w : words)
+            if (w.text == text)
+                return &w;
+        return nullptr;
+    }
 
     Colour at(int x, int y) const
     {
@@ -220,6 +243,10 @@ Picture decodePane(const std::string& capture, int columns, int rows)
                         fg = kDefaultFg;
                     else if (v[k] == 49)
                         bg = kDefaultBg;
+                    else if ((v[k] >= 30 && v[k] <= 37) || (v[k] >= 90 && v[k] <= 97))
+                        fg = ansi16(v[k] % 10, v[k] >= 90);
+                    else if ((v[k] >= 40 && v[k] <= 47) || (v[k] >= 100 && v[k] <= 107))
+                        bg = ansi16(v[k] % 10, v[k] >= 100);
                     else if ((v[k] == 38 || v[k] == 48) && k + 1 < v.size()) {
                         Rgb& target = v[k] == 38 ? fg : bg;
                         if (v[k + 1] == 2 && k + 4 < v.size()) {
@@ -243,9 +270,15 @@ Picture decodePane(const std::string& capture, int columns, int rows)
         for (++i; extra > 0 && i < capture.size(); --extra, ++i)
             ch = (ch << 6) | (static_cast<unsigned char>(capture[i]) & 0x3f);
         const int mask = blockMask(ch);
+        const Rgb on = reverse ? bg : fg, off = reverse ? fg : bg;
         if (mask < 0)
             ++p.unknownSymbols;
-        const Rgb on = reverse ? bg : fg, off = reverse ? fg : bg;
+        if (ch > U' ' && ch <= U'~') {
+            if (p.words.empty() || p.words.back().row != row ||
+                p.words.back().column + static_cast<int>(p.words.back().text.size()) != column)
+                p.words.push_back({column, row, classify(on.r, on.g, on.b), ""});
+            p.words.back().text += static_cast<char>(ch);
+        }
         for (int bit = 0; bit < 4; ++bit) {
             const int x = column * 2 + (bit & 1), y = row * 2 + bit / 2;
             const Rgb& rgb = (mask > 0 && (mask & (1 << bit))) ? on : off;
@@ -263,6 +296,12 @@ struct PaneSetup {
     int columns = 100, rows = 40;
     std::vector<std::string> environment = {"COLORTERM=truecolor"};
     std::string driver = "terminal";
+    // The program run by a shell with job control, as from a prompt: stopped,
+    // it is continued with fg once the test creates the file "go".
+    bool jobControl = false;
+    // A program the demo runs under inside the pane, such as a terminal
+    // multiplexer; empty for none.
+    std::string launcher;
 };
 
 class TerminalPane {
@@ -273,21 +312,33 @@ public:
         dir_ = ::mkdtemp(pattern);
         server_ = "vgademo-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial_);
         std::ofstream script(dir_ / "run.sh");
-        script << "ulimit -c 0\n"
+        script << (run.jobControl ? "set -m\n" : "")
+               << "ulimit -c 0\n"
                << "D='" << dir_.string() << "'\n"
                << "stty -a > \"$D/before\"\n";
         for (const std::string& e : run.environment)
             script << "export '" << e << "'\n";
         script << "export BGI_DRIVER='" << run.driver << "'\n"
-               << "sh -c 'echo $$ > \"$1/pid\"; exec \"$2\"' sh \"$D\" '" << VGADEMO_PATH << "'\n"
-               << "echo $? > \"$D/status.part\"\n"
+               << run.launcher << (run.launcher.empty() ? "" : " ")
+               << "sh -c 'echo $$ > \"$1/pid\"; exec \"$2\"' sh \"$D\" '" << VGADEMO_PATH << "'\n";
+        if (run.jobControl)
+            script << "status=$?\n"
+                   << "if [ $status -eq 148 ]; then\n"
+                   << "  while [ ! -e \"$D/go\" ]; do sleep 0.02; done\n"
+                   << "  fg; status=$?\n"
+                   << "fi\n"
+                   << "echo $status > \"$D/status.part\"\n";
+        else
+            script << "echo $? > \"$D/status.part\"\n";
+        script
                << "stty -a > \"$D/after\"\n"
                << "printf 'AFTER\\n'\n"
                << "mv \"$D/status.part\" \"$D/status\"\n"
                << "exec sleep 600\n";
         script.close();
         tmux("new-session -d -x " + std::to_string(run.columns) + " -y " +
-             std::to_string(run.rows) + " -s t 'sh " + (dir_ / "run.sh").string() + "'");
+             std::to_string(run.rows) + " -s t '" + (run.jobControl ? "bash " : "sh ") +
+             (dir_ / "run.sh").string() + "'");
     }
     ~TerminalPane()
     {
@@ -340,6 +391,7 @@ public:
         return waitForFile("status") ? std::atoi(readFile(dir_ / "status").c_str()) : -1;
     }
     std::string file(const char* name) const { return readFile(dir_ / name); }
+    void createFile(const char* name) const { std::ofstream(dir_ / name) << "\n"; }
 
 private:
     bool waitForFile(const char* name) const
@@ -440,8 +492,15 @@ TEST_F(TerminalDriver, ShowsTheThreeScreensInTrueColourAndRestoresTheTerminal)
     TerminalPane pane(PaneSetup{});
     const Picture sine = pane.waitFor(showsSine);
     ASSERT_TRUE(showsSine(sine)) << pane.capture();
-    EXPECT_EQ(sine.unknownSymbols, 0);
+    EXPECT_EQ(sine.unknownSymbols, 3) << "block symbols, and the caption's three letters";
     EXPECT_EQ(sine.count(Colour::other), 0);
+    // The caption at (5, 5) of the frame, in white, in the picture's first
+    // cell: the picture is 100 x 37 cells from row 1.
+    const Picture::Word* caption = sine.word("Sin");
+    ASSERT_NE(caption, nullptr) << pane.capture();
+    EXPECT_EQ(caption->column, 0);
+    EXPECT_EQ(caption->row, 1);
+    EXPECT_EQ(caption->colour, Colour::white);
     const std::string capture = pane.capture();
     EXPECT_NE(capture.find(";2;255;85;85m"), std::string::npos) << "light red in true colour";
 
@@ -449,11 +508,14 @@ TEST_F(TerminalDriver, ShowsTheThreeScreensInTrueColourAndRestoresTheTerminal)
     const Picture cosine = pane.waitForChange(sine);
     EXPECT_TRUE(showsAxes(cosine));
     EXPECT_GT(cosine.count(Colour::lightRed), 50);
+    EXPECT_NE(cosine.word("Cos"), nullptr) << pane.capture();
+    EXPECT_EQ(cosine.word("Sin"), nullptr) << "the last screen's caption is gone";
 
     pane.keys("Enter");
     const Picture lines = pane.waitFor(showsDiamonds);
     EXPECT_TRUE(showsDiamonds(lines)) << pane.capture();
     EXPECT_EQ(lines.count(Colour::other), 0);
+    EXPECT_NE(lines.word("Lines"), nullptr) << pane.capture();
 
     pane.keys("Enter");
     EXPECT_EQ(pane.status(), 0);
@@ -504,6 +566,35 @@ TEST_F(TerminalDriver, Uses256ColoursWhereThatIsAllTheTerminalHas)
     expectTerminalRestored(pane);
 }
 
+// GNU screen answers the driver's queries itself, without sixels or the kitty
+// protocol: block symbols in the 16 colours its TERM=screen gets through,
+// drawn by screen into the pane.
+TEST_F(TerminalDriver, InsideGnuScreenGetsBlockSymbols)
+{
+    if (std::system("command -v screen >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "screen is not installed";
+    char pattern[] = "/tmp/vgademo-screens-XXXXXX";
+    const fs::path sockets = ::mkdtemp(pattern);
+    PaneSetup run;
+    // COLORTERM as the terminal outside sets it: screen passes no true colour.
+    run.environment = {"COLORTERM=truecolor", "SCREENDIR=" + sockets.string()};
+    run.launcher = "screen -q";
+    TerminalPane pane(run);
+    const Picture sine = pane.waitFor(showsSine);
+    EXPECT_TRUE(showsSine(sine)) << pane.capture();
+    EXPECT_EQ(sine.count(Colour::other), 0);
+    EXPECT_NE(sine.word("Sin"), nullptr) << pane.capture();
+    pane.keys("Enter");
+    EXPECT_NE(pane.waitFor([](const Picture& p) { return p.word("Cos") != nullptr; }).word("Cos"), nullptr);
+    pane.keys("Enter");
+    EXPECT_TRUE(showsDiamonds(pane.waitFor(showsDiamonds))) << pane.capture();
+    pane.keys("Enter");
+    EXPECT_EQ(pane.status(), 0);
+    expectTerminalRestored(pane);
+    std::error_code ec;
+    fs::remove_all(sockets, ec);
+}
+
 TEST_F(TerminalDriver, AnUnknownModeIsAnErrorThatLeavesTheTerminalAlone)
 {
     PaneSetup run;
@@ -514,6 +605,75 @@ TEST_F(TerminalDriver, AnUnknownModeIsAnErrorThatLeavesTheTerminalAlone)
               std::string::npos);
     expectTerminalRestored(pane);
 }
+
+// Stopped by job control, the program puts the terminal back first; continued,
+// it takes the terminal again, draws the screen anew and still waits for its key.
+struct Stop {
+    const char* name;
+    const char* keys;  // sent with send-keys, or else SIGTSTP with kill
+};
+
+void PrintTo(const Stop& s, std::ostream* os) { *os << s.name; }
+
+class TerminalStop : public TerminalDriver, public ::testing::WithParamInterface<Stop> {};
+
+TEST_P(TerminalStop, PutsTheTerminalBackAndRedrawsOnContinue)
+{
+    PaneSetup run;
+    run.jobControl = true;
+    TerminalPane pane(run);
+    ASSERT_TRUE(showsSine(pane.waitFor(showsSine))) << pane.capture();
+    const int pid = pane.pid();
+    if (GetParam().keys != nullptr)
+        pane.keys(GetParam().keys);
+    else
+        ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+
+    const auto state = [&] { return pane.tmux("display-message -p -t t '#{cursor_flag} #{alternate_on}'"); };
+    const auto deadline = Clock::now() + 15s;
+    while (state() != "1 0\n" && Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(state(), "1 0\n") << "cursor shown, main screen";
+    const std::string tty = pane.tmux("display-message -p -t t '#{pane_tty}'");
+    EXPECT_EQ(shell("stty -a < " + tty), pane.file("before")) << "settings put back";
+    // The process state in /proc/PID/stat, after the name in parentheses.
+    const auto stopped = [&] {
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        return close != std::string::npos && stat.substr(close + 2, 1) == "T";
+    };
+    while (!stopped() && Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(stopped());
+
+    pane.createFile("go");  // the shell's fg continues it
+    EXPECT_TRUE(showsSine(pane.waitFor(showsSine))) << pane.capture();
+    EXPECT_EQ(state(), "0 1\n");
+    pane.keys("Enter");
+    EXPECT_TRUE(showsAxes(pane.waitFor([](const Picture& p) { return p.word("Cos") != nullptr; })));
+    pane.keys("Enter Enter");
+    EXPECT_EQ(pane.status(), 0);
+    expectTerminalRestored(pane);
+}
+
+// Where no shell could continue it, the stop is discarded: the program takes
+// the terminal again at once and goes on.
+TEST_F(TerminalDriver, AStopThatCannotHappenLeavesThePictureInPlace)
+{
+    TerminalPane pane(PaneSetup{});  // the pane's own process group, orphaned
+    ASSERT_TRUE(showsSine(pane.waitFor(showsSine))) << pane.capture();
+    ASSERT_EQ(::kill(pane.pid(), SIGTSTP), 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(showsSine(pane.waitFor(showsSine))) << pane.capture();
+    EXPECT_EQ(pane.tmux("display-message -p -t t '#{cursor_flag} #{alternate_on}'"), "0 1\n");
+    pane.keys("Enter Enter Enter");
+    EXPECT_EQ(pane.status(), 0);
+    expectTerminalRestored(pane);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TerminalStop,
+                         ::testing::Values(Stop{"SIGTSTP", nullptr}, Stop{"CtrlZ", "C-z"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalDriverWithoutTerminal, IsNotDetected)
 {

@@ -126,4 +126,35 @@ std::vector<std::uint8_t> frameToRgba(const Frame& frame, int scale, int width, 
     return rgba;
 }
 
+bool textTooSmallForCells(const Frame& frame, CellBox box)
+{
+    return frame.width > 2 * box.columns || frame.height > 2 * box.rows;
+}
+
+std::vector<CellText> textsInCells(const Frame& frame, CellBox box)
+{
+    constexpr int kGlyphSize = 8;
+    std::vector<CellText> placed;
+    if (frame.width <= 0 || frame.height <= 0)
+        return placed;
+    for (const FrameText& t : frame.texts) {
+        const long long middle = t.y + kGlyphSize / 2;
+        if (t.x < 0 || middle < 0 || t.x >= frame.width || middle >= frame.height)
+            continue;
+        CellText cell;
+        cell.column = static_cast<int>(static_cast<long long>(t.x) * box.columns / frame.width);
+        cell.row = static_cast<int>(middle * box.rows / frame.height);
+        cell.colour = t.colour;
+        const std::size_t room = static_cast<std::size_t>(box.columns - cell.column);
+        for (std::size_t i = 0; i < t.text.size() && i < room; ++i) {
+            const char c = t.text[i];
+            cell.text += c >= 0x20 && c <= 0x7e ? c : ' ';
+        }
+        if (!cell.text.empty())
+            placed.push_back(std::move(cell));
+    }
+    return placed;
+}
+
 }  // namespace platform
+

@@ -4,6 +4,7 @@
 // terminal.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/display.h"
@@ -37,5 +38,23 @@ void keepTwoColoursPerCell(Frame& frame, int cellWidth, int cellHeight);
 // repeated scale × scale times from the top-left corner, black where the frame
 // does not reach.
 std::vector<std::uint8_t> frameToRgba(const Frame& frame, int scale, int width, int height);
+
+// Whether block symbols of box cells, 2 × 2 pixels each, show the frame too
+// coarsely for its 8 × 8 font: a cell covers more than 2 × 2 of its pixels.
+bool textTooSmallForCells(const Frame& frame, CellBox box);
+
+// A text of the frame as characters on a picture of cells.
+struct CellText {
+    int column = 0, row = 0;  // of its first character, from the picture's top-left cell
+    std::uint8_t colour = 15;
+    std::string text;         // one character a cell
+    friend bool operator==(const CellText&, const CellText&) = default;
+};
+
+// The frame's texts placed on a picture of box cells: each in the cell where
+// its first character starts, on the row of its middle, one character a cell;
+// what goes beyond the picture dropped, bytes other than printable ASCII as
+// spaces.
+std::vector<CellText> textsInCells(const Frame& frame, CellBox box);
 
 }  // namespace platform

@@ -1,15 +1,25 @@
-// The text terminal on standard input and output. libchafa tells what the
-// terminal can do and draws the block symbols.
+// The text terminal on standard input and output. When the display opens the
+// terminal is asked what it can do (terminal_query.h); where it answers
+// nothing, libchafa's knowledge of TERM and the environment stands in.
+// libchafa draws the block symbols.
 //
 // The frame is shown with exact pixels where the terminal speaks a graphics
-// protocol (kitty, iTerm2, sixels) and tells its cell size in pixels (those
-// images are made here, see terminal_sixel.h and terminal_image.h);
-// otherwise as block symbols in true colour, or in 256 colours where that is
-// all the terminal has, keeping the frame's 4 : 3 shape.
+// protocol (kitty, iTerm2, sixels) and its cell size in pixels is known (those
+// images are made here, see terminal_sixel.h and terminal_image.h), as large
+// as whole pixels fit the terminal and its image limit; otherwise as block
+// symbols in true colour, or in 256 colours where that is all the terminal
+// has, keeping the frame's 4 : 3 shape, with the frame's texts written as
+// characters over them where the cells are too coarse for the font.
 //
 // BGI_DRIVER=terminal:MODE chooses instead: symbols, truecolor, 256 or 16
-// (block symbols), kitty, iterm2 or sixel (those need the cell size). The picture is fitted
-// again when the terminal is resized while a key is awaited.
+// (block symbols), kitty, iterm2 or sixel (those need the cell size). A
+// graphics mode the terminal says it lacks gives way to the mode its answers
+// choose, with a note on standard error once the terminal is back. The picture
+// is fitted again when the terminal is resized while a key is awaited.
+//
+// Job control: SIGTSTP puts the terminal back before the process stops (as
+// Ctrl-Z does, which arrives as a byte in raw mode); SIGCONT takes it over
+// again and the picture is drawn anew.
 //
 // While the display is open the terminal is on its alternate screen, with the
 // cursor hidden and the keyboard raw (no echo, no signals from keys: Ctrl-C
@@ -24,9 +34,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -37,7 +50,9 @@
 #include "platform/graphics.h"
 #include "platform/terminal/terminal_canvas.h"
 #include "platform/terminal/terminal_image.h"
+#include "platform/palette.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_query.h"
 #include "platform/terminal/terminal_sixel.h"
 
 extern "C" char** environ;
@@ -59,8 +74,13 @@ constexpr std::size_t kSignalCount = std::size(kEndingSignals);
 // What a signal handler needs; set before the terminal is changed.
 struct SavedTerminal {
     termios modes{};
+    termios raw{};  // the display's settings, taken again after a stop
     volatile std::sig_atomic_t changed = 0;
-    int wakeWrite = -1;  // the pipe that wakes readKey on SIGWINCH
+    volatile std::sig_atomic_t stopped = 0;  // put back for a stop, to be taken again
+    volatile std::sig_atomic_t redraw = 0;   // the screen was left: draw it anew
+    int wakeWrite = -1;  // the pipe that wakes readKey on SIGWINCH and SIGCONT
+    char note[256] = {};  // written to standard error once the terminal is back
+    volatile std::sig_atomic_t noteLength = 0;
 };
 SavedTerminal saved;
 
@@ -79,13 +99,37 @@ void writeAll(int fd, const char* data, std::size_t size)
 }
 
 // Async-signal-safe: tcsetattr and write only.
-void restoreTerminal()
+void leaveScreen()
 {
     if (!saved.changed)
         return;
     saved.changed = 0;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved.modes);
     writeAll(STDOUT_FILENO, kRestoreScreen, sizeof kRestoreScreen - 1);
+}
+
+void enterScreen()
+{
+    saved.changed = 1;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved.raw);
+    writeAll(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
+}
+
+// The terminal as it was, then the note, if any. Async-signal-safe.
+void restoreTerminal()
+{
+    leaveScreen();
+    saved.stopped = 0;
+    const std::size_t length = static_cast<std::size_t>(saved.noteLength);
+    saved.noteLength = 0;
+    writeAll(STDERR_FILENO, saved.note, length);
+}
+
+void setNote(const std::string& text)
+{
+    const std::size_t length = std::min(text.size(), sizeof saved.note);
+    std::memcpy(saved.note, text.data(), length);
+    saved.noteLength = static_cast<std::sig_atomic_t>(length);
 }
 
 // Installed with SA_RESETHAND and SA_NODEFER: raising the signal again ends
@@ -97,16 +141,96 @@ void onEndingSignal(int sig)
     ::_exit(128 + sig);
 }
 
-void onResize(int)
+void wake()
 {
-    const int savedErrno = errno;
     const char byte = 1;
     if (saved.wakeWrite >= 0) {
         const ssize_t written = ::write(saved.wakeWrite, &byte, 1);
         (void)written;  // a full pipe already holds a wake-up
     }
+}
+
+void onResize(int)
+{
+    const int savedErrno = errno;
+    wake();
     errno = savedErrno;
 }
+
+void installStopHandler();
+
+// Puts the terminal back, then stops by the default action; on SIGCONT the
+// process goes on here. Where the stop is discarded (no shell waits to
+// continue the process: its process group is orphaned), the terminal is
+// taken again at once.
+void onStop(int)
+{
+    const int savedErrno = errno;
+    if (saved.changed) {
+        leaveScreen();
+        saved.stopped = 1;
+    }
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGTSTP, &stop, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(SIGTSTP);
+    installStopHandler();
+    if (saved.stopped) {
+        saved.stopped = 0;
+        enterScreen();
+        saved.redraw = 1;
+        wake();
+    }
+    errno = savedErrno;
+}
+
+// Takes the terminal again after a stop, and has readKey draw the picture.
+void onContinue(int)
+{
+    const int savedErrno = errno;
+    if (saved.stopped) {
+        saved.stopped = 0;
+        enterScreen();
+    }
+    saved.redraw = 1;
+    wake();
+    errno = savedErrno;
+}
+
+void installStopHandler()
+{
+    struct sigaction stop {};
+    stop.sa_handler = onStop;
+    stop.sa_flags = SA_RESTART;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGTSTP, &stop, nullptr);
+}
+
+// Holds back a stop while the screen is made and written, so the terminal is
+// never put back in the middle of an escape sequence. libchafa's worker
+// threads start within, so they keep stops held for good and a stop is
+// always taken by the thread that writes.
+class StopsHeld {
+public:
+    StopsHeld()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTSTP);
+        ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~StopsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    StopsHeld(const StopsHeld&) = delete;
+    StopsHeld& operator=(const StopsHeld&) = delete;
+
+private:
+    sigset_t previous_{};
+};
 
 // The handlers, and the ones they replaced, put back on destruction.
 class SignalHandlers {
@@ -125,9 +249,19 @@ public:
         resize.sa_flags = SA_RESTART;
         sigemptyset(&resize.sa_mask);
         ::sigaction(SIGWINCH, &resize, &previousResize_);
+
+        struct sigaction resume {};
+        resume.sa_handler = onContinue;
+        resume.sa_flags = SA_RESTART;
+        sigemptyset(&resume.sa_mask);
+        ::sigaction(SIGCONT, &resume, &previousContinue_);
+        ::sigaction(SIGTSTP, nullptr, &previousStop_);
+        installStopHandler();
     }
     ~SignalHandlers()
     {
+        ::sigaction(SIGTSTP, &previousStop_, nullptr);
+        ::sigaction(SIGCONT, &previousContinue_, nullptr);
         ::sigaction(SIGWINCH, &previousResize_, nullptr);
         for (std::size_t i = 0; i < kSignalCount; ++i)
             ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
@@ -138,6 +272,8 @@ public:
 private:
     struct sigaction previous_[kSignalCount] {};
     struct sigaction previousResize_ {};
+    struct sigaction previousContinue_ {};
+    struct sigaction previousStop_ {};
 };
 
 // ---- What the terminal can do -----------------------------------------------
@@ -181,13 +317,18 @@ bool environmentIs(const char* name, std::initializer_list<std::string_view> val
 }
 
 // True colour where COLORTERM says so; 256 colours where TERM says that is
-// all; otherwise what libchafa knows of the terminal.
+// all; otherwise what libchafa knows of the terminal. Inside GNU screen (which
+// sets STY), only what its TERM names gets through, whatever the terminal
+// outside has: 256 colours for screen-256color, else 16.
 ChafaCanvasMode detectColours(const ChafaTermInfo* info)
 {
+    const char* term = std::getenv("TERM");
+    const bool term256 = term != nullptr && std::strstr(term, "256color") != nullptr;
+    if (std::getenv("STY") != nullptr)
+        return term256 ? CHAFA_CANVAS_MODE_INDEXED_240 : CHAFA_CANVAS_MODE_INDEXED_16;
     if (environmentIs("COLORTERM", {"truecolor", "24bit"}))
         return CHAFA_CANVAS_MODE_TRUECOLOR;
-    const char* term = std::getenv("TERM");
-    if (term != nullptr && std::strstr(term, "256color") != nullptr)
+    if (term256)
         return CHAFA_CANVAS_MODE_INDEXED_240;
     if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
         return CHAFA_CANVAS_MODE_TRUECOLOR;
@@ -198,6 +339,8 @@ ChafaCanvasMode detectColours(const ChafaTermInfo* info)
     return CHAFA_CANVAS_MODE_FGBG;
 }
 
+// What libchafa knows of the terminal from TERM and the environment: the
+// choice where the terminal answered nothing.
 ChafaPixelMode detectPixels(const ChafaTermInfo* info)
 {
     if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
@@ -209,6 +352,58 @@ ChafaPixelMode detectPixels(const ChafaTermInfo* info)
     return CHAFA_PIXEL_MODE_SYMBOLS;
 }
 
+ChafaPixelMode chafaMode(PixelMode mode)
+{
+    switch (mode) {
+    case PixelMode::sixel: return CHAFA_PIXEL_MODE_SIXELS;
+    case PixelMode::kitty: return CHAFA_PIXEL_MODE_KITTY;
+    case PixelMode::iterm2: return CHAFA_PIXEL_MODE_ITERM2;
+    case PixelMode::symbols: break;
+    }
+    return CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+PixelMode pixelMode(ChafaPixelMode mode)
+{
+    switch (mode) {
+    case CHAFA_PIXEL_MODE_SIXELS: return PixelMode::sixel;
+    case CHAFA_PIXEL_MODE_KITTY: return PixelMode::kitty;
+    case CHAFA_PIXEL_MODE_ITERM2: return PixelMode::iterm2;
+    default: return PixelMode::symbols;
+    }
+}
+
+const char* modeName(PixelMode mode)
+{
+    switch (mode) {
+    case PixelMode::sixel: return "sixel images";
+    case PixelMode::kitty: return "kitty images";
+    case PixelMode::iterm2: return "iTerm2 images";
+    case PixelMode::symbols: break;
+    }
+    return "block symbols";
+}
+
+// The mode asked for, or what the answers (or else libchafa) choose; a mode
+// the answers rule out gives way to their choice, with the note why.
+PixelMode choosePixels(std::optional<ChafaPixelMode> asked, const TerminalAnswers& answers,
+                       ChafaPixelMode detected, std::string& note)
+{
+    const char* program = std::getenv("TERM_PROGRAM");
+    const char* term = std::getenv("TERM");
+    const std::optional<PixelMode> offered =
+        chooseMode(answers, program ? program : "", term ? term : "");
+    const PixelMode best = offered.value_or(pixelMode(detected));
+    if (!asked)
+        return best;
+    const std::string why = denial(pixelMode(*asked), answers);
+    if (why.empty())
+        return pixelMode(*asked);
+    note = "Note: " + why + "; the demo was shown in " + modeName(best) +
+           " instead of the " + modeName(pixelMode(*asked)) + " that BGI_DRIVER asked for.\n";
+    return best;
+}
+
 // ---- Where the picture goes -------------------------------------------------
 
 struct TerminalSize {
@@ -217,7 +412,9 @@ struct TerminalSize {
     friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
-TerminalSize terminalSize()
+// The size the kernel has; where it has no pixels, the cell size the terminal
+// told (0 × 0 when it did not) for every cell.
+TerminalSize terminalSize(int cellWidth, int cellHeight)
 {
     TerminalSize size;
     winsize ws{};
@@ -227,8 +424,23 @@ TerminalSize terminalSize()
         size.pixelWidth = ws.ws_xpixel;
         size.pixelHeight = ws.ws_ypixel;
     }
+    if (size.pixelWidth == 0 || size.pixelHeight == 0) {
+        size.pixelWidth = size.columns * cellWidth;
+        size.pixelHeight = size.rows * cellHeight;
+    }
     return size;
 }
+
+bool pixelSizeKnown()
+{
+    winsize ws{};
+    return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0;
+}
+
+// The largest image the terminal takes, 0 × 0 for no limit.
+struct ImageLimit {
+    int width = 0, height = 0;
+};
 
 // Block symbols split a cell in 2 × 2; libchafa sees each cell as 8 × 8.
 constexpr int kSubCells = 2;
@@ -257,18 +469,22 @@ Layout symbolLayout(const TerminalSize& size, int frameWidth, int frameHeight)
     return l;
 }
 
-// Whole pixels, as large as fits a whole number of times; reduced only where
-// the terminal is smaller than the frame. The last row stays free so that the
-// picture never scrolls the screen.
-Layout pixelLayout(ChafaPixelMode pixels, const TerminalSize& size, int frameWidth,
-                   int frameHeight)
+// Whole pixels, as large as fits a whole number of times in the terminal and
+// the image limit; reduced only where those are smaller than the frame. The
+// last row stays free so that the picture never scrolls the screen.
+Layout pixelLayout(ChafaPixelMode pixels, const TerminalSize& size, ImageLimit limit,
+                   int frameWidth, int frameHeight)
 {
     Layout l;
     l.pixels = pixels;
     const int cellWidth = std::max(size.pixelWidth / size.columns, 1);
     const int cellHeight = std::max(size.pixelHeight / size.rows, 1);
-    const int width = size.columns * cellWidth;
-    const int height = std::max(size.rows - 1, 1) * cellHeight;
+    int width = size.columns * cellWidth;
+    int height = std::max(size.rows - 1, 1) * cellHeight;
+    if (limit.width > 0 && limit.height > 0) {
+        width = std::min(width, limit.width);
+        height = std::min(height, limit.height);
+    }
     l.scale = std::max(std::min(width / frameWidth, height / frameHeight), 1);
     l.reducedWidth = frameWidth;
     l.reducedHeight = frameHeight;
@@ -282,11 +498,12 @@ Layout pixelLayout(ChafaPixelMode pixels, const TerminalSize& size, int frameWid
     return l;
 }
 
-Layout layoutFor(ChafaPixelMode pixels, const TerminalSize& size, int frameWidth, int frameHeight)
+Layout layoutFor(ChafaPixelMode pixels, const TerminalSize& size, ImageLimit limit,
+                 int frameWidth, int frameHeight)
 {
     const bool cellSizeKnown = size.pixelWidth >= size.columns && size.pixelHeight >= size.rows;
     Layout l = pixels != CHAFA_PIXEL_MODE_SYMBOLS && cellSizeKnown
-                   ? pixelLayout(pixels, size, frameWidth, frameHeight)
+                   ? pixelLayout(pixels, size, limit, frameWidth, frameHeight)
                    : symbolLayout(size, frameWidth, frameHeight);
     l.left = std::max((size.columns - l.box.columns) / 2, 0);
     l.top = std::max((size.rows - l.box.rows) / 2, 0);
@@ -302,10 +519,8 @@ std::string cursorTo(int column, int row)
 
 class TerminalDisplay final : public Display {
 public:
-    TerminalDisplay(ChafaTermInfo* info, ChafaPixelMode pixels, ChafaCanvasMode colours,
-                    int wakeRead, int wakeWrite)
-        : info_(info), pixels_(pixels), colours_(colours), wakeRead_(wakeRead),
-          wakeWrite_(wakeWrite)
+    TerminalDisplay(ChafaTermInfo* info, int wakeRead, int wakeWrite)
+        : info_(info), wakeRead_(wakeRead), wakeWrite_(wakeWrite)
     {
         symbols_ = chafa_symbol_map_new();
         chafa_symbol_map_add_by_tags(
@@ -320,6 +535,7 @@ public:
         saved.wakeWrite = -1;
         ::close(wakeRead_);
         ::close(wakeWrite_);
+        saved.noteLength = 0;
         if (canvas_ != nullptr)
             chafa_canvas_unref(canvas_);
         chafa_symbol_map_unref(symbols_);
@@ -342,6 +558,7 @@ public:
         raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
+        saved.raw = raw;
         saved.changed = 1;
         if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0)
             return false;  // the destructor puts back what was changed
@@ -349,14 +566,70 @@ public:
         return true;
     }
 
+    // Sends the queries and reads the answers until the device attributes
+    // come or the wait runs out. Keys typed meanwhile are kept for readKey.
+    TerminalAnswers ask()
+    {
+        constexpr auto kLongestWait = std::chrono::milliseconds(200);
+        TerminalAnswers answers;
+        const std::string query = capabilityQuery(!pixelSizeKnown());
+        {
+            const StopsHeld held;
+            writeAll(STDOUT_FILENO, query.data(), query.size());
+        }
+        const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+        while (!answers.attributes) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            const int ready = ::poll(&input, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                break;
+            unsigned char bytes[256];
+            const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            std::vector<Key> keys;
+            std::vector<std::string> replies;
+            decoder_.feed(std::span(bytes, static_cast<std::size_t>(n)), keys, replies);
+            keys_.insert(keys_.end(), keys.begin(), keys.end());
+            for (const std::string& reply : replies)
+                answers.add(reply);
+        }
+        return answers;
+    }
+
+    // How the frame is shown from now on; the cell size and image limit are
+    // the terminal's answers (0 where it gave none).
+    void use(ChafaPixelMode pixels, ChafaCanvasMode colours, const TerminalAnswers& answers)
+    {
+        pixels_ = pixels;
+        colours_ = colours;
+        cellWidth_ = answers.cellWidth;
+        cellHeight_ = answers.cellHeight;
+        if (cellWidth_ == 0 && answers.textWidth > 0) {
+            const TerminalSize size = terminalSize(0, 0);
+            cellWidth_ = answers.textWidth / size.columns;
+            cellHeight_ = answers.textHeight / size.rows;
+        }
+        if (pixels == CHAFA_PIXEL_MODE_SIXELS)
+            limit_ = {answers.sixelLimit().first, answers.sixelLimit().second};
+    }
+
     void show(const Frame& frame) override
     {
         const bool same = frame.width == last_.width && frame.height == last_.height &&
-                          frame.pixels == last_.pixels;
+                          frame.pixels == last_.pixels && frame.texts == last_.texts;
         if (same && drawn_)
             return;
         last_ = frame;
-        draw(terminalSize());
+        draw(currentSize());
     }
 
     Key readKey() override
@@ -367,6 +640,10 @@ public:
                 keys_.pop_front();
                 if (key.kind == Key::Kind::character && key.code == 3)
                     return Key::quit(130);  // Ctrl-C
+                if (key.kind == Key::Kind::character && key.code == 26) {
+                    ::kill(0, SIGTSTP);  // Ctrl-Z: stop, as the terminal would
+                    continue;
+                }
                 return key;
             }
             if (!waitForInput())
@@ -406,16 +683,23 @@ private:
         char drain[64];
         while (::read(wakeRead_, drain, sizeof drain) > 0) {
         }
-        const TerminalSize size = terminalSize();
-        if (!(size == size_))
+        if (saved.redraw) {
+            saved.redraw = 0;
+            drawn_ = false;  // the screen was cleared: all of it
+        }
+        const TerminalSize size = currentSize();
+        if (!drawn_ || !(size == size_))
             draw(size);
     }
+
+    TerminalSize currentSize() const { return terminalSize(cellWidth_, cellHeight_); }
 
     // Draws the last frame shown, wholly if the layout changed, otherwise the
     // rows of cells that differ.
     void draw(const TerminalSize& size)
     {
-        const Layout layout = layoutFor(pixels_, size, last_.width, last_.height);
+        const StopsHeld held;
+        const Layout layout = layoutFor(pixels_, size, limit_, last_.width, last_.height);
         const bool whole = !drawn_ || !(layout == layout_);
         size_ = size;
         drawn_ = true;
@@ -486,7 +770,8 @@ private:
     }
 
     // libchafa ends each row with a reset and starts the next with its full
-    // colours, so rows can be written on their own.
+    // colours, so rows can be written on their own. Texts written as
+    // characters belong to the row they are on.
     void appendChangedRows(const std::string& picture, std::string& out)
     {
         std::vector<std::string> rows;
@@ -495,6 +780,12 @@ private:
             rows.push_back(picture.substr(start, end - start));
             start = end + 1;
         }
+        if (textTooSmallForCells(last_, layout_.box))
+            for (const CellText& text : textsInCells(last_, layout_.box))
+                if (static_cast<std::size_t>(text.row) < rows.size())
+                    rows[static_cast<std::size_t>(text.row)] +=
+                        cursorTo(layout_.left + text.column, layout_.top + text.row) +
+                        textColour(text.colour) + text.text + "\033[0m";
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (i < rows_.size() && rows_[i] == rows[i])
                 continue;
@@ -503,6 +794,32 @@ private:
         }
         out += "\033[0m";
         rows_ = std::move(rows);
+    }
+
+    // The SGR sequence for a palette colour on black in the canvas's colours.
+    std::string textColour(std::uint8_t index) const
+    {
+        const Rgb& c = kPalette[index & 15];
+        switch (colours_) {
+        case CHAFA_CANVAS_MODE_TRUECOLOR:
+            return "\033[38;2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" +
+                   std::to_string(c.b) + ";48;2;0;0;0m";
+        case CHAFA_CANVAS_MODE_INDEXED_256:
+        case CHAFA_CANVAS_MODE_INDEXED_240: {
+            const auto level = [](int v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
+            const int cube = 16 + 36 * level(c.r) + 6 * level(c.g) + level(c.b);
+            return "\033[38;5;" + std::to_string(cube) + ";48;5;16m";
+        }
+        case CHAFA_CANVAS_MODE_FGBG:
+        case CHAFA_CANVAS_MODE_FGBG_BGFG:
+            return "\033[0m";
+        default: {
+            // The palette's order is blue, green, red; the terminal's red, green, blue.
+            constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+            const int n = kAnsi[index & 7];
+            return "\033[" + std::to_string((index & 8) ? 90 + n : 30 + n) + ";40m";
+        }
+        }
     }
 
     void appendImage(const std::string& picture, std::string& out)
@@ -514,8 +831,10 @@ private:
     }
 
     ChafaTermInfo* info_;
-    ChafaPixelMode pixels_;
-    ChafaCanvasMode colours_;
+    ChafaPixelMode pixels_ = CHAFA_PIXEL_MODE_SYMBOLS;
+    ChafaCanvasMode colours_ = CHAFA_CANVAS_MODE_TRUECOLOR;
+    int cellWidth_ = 0, cellHeight_ = 0;  // what the terminal told, where the kernel has no pixels
+    ImageLimit limit_;
     int wakeRead_, wakeWrite_;
     std::optional<SignalHandlers> handlers_;
     ChafaSymbolMap* symbols_ = nullptr;
@@ -548,17 +867,25 @@ std::unique_ptr<Display> openTerminalDisplay(const std::string& arg, const Frame
 
     ChafaTermDb* db = chafa_term_db_get_default();
     ChafaTermInfo* info = chafa_term_db_detect(db, environ);
-    const ChafaPixelMode pixels = modes->pixels.value_or(detectPixels(info));
     const ChafaCanvasMode colours = modes->colours.value_or(detectColours(info));
+    const ChafaPixelMode detected = detectPixels(info);
     // A mode chosen beyond what the terminal is known for still needs its
     // sequences.
     ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
     chafa_term_info_supplement(info, fallback);
     chafa_term_info_unref(fallback);
 
-    auto display = std::make_unique<TerminalDisplay>(info, pixels, colours, wake[0], wake[1]);
+    auto display = std::make_unique<TerminalDisplay>(info, wake[0], wake[1]);
     if (!display->enter())
         return nullptr;
+    // A terminal that says it is dumb would show the queries as text.
+    const TerminalAnswers answers =
+        environmentIs("TERM", {"dumb"}) ? TerminalAnswers{} : display->ask();
+    std::string note;
+    const PixelMode pixels = choosePixels(modes->pixels, answers, detected, note);
+    if (!note.empty())
+        setNote(note);
+    display->use(chafaMode(pixels), colours, answers);
     error = kGraphOk;
     return display;
 }

@@ -70,6 +70,16 @@ bool plainOrModified(const std::string& parameters)
     return values && values->size() <= 2 && (*values)[0] == 1;
 }
 
+// The key a complete "Esc [ parameters final" stands for, if any.
+std::optional<int> keyFromCsi(const std::string& parameters, unsigned char final)
+{
+    if (final == '~' || final == '$' || final == '^' || final == '@') {
+        const auto values = numbers(parameters);
+        return values ? keyFromNumber((*values)[0]) : std::nullopt;
+    }
+    return plainOrModified(parameters) ? keyFromLetter(final) : std::nullopt;
+}
+
 bool isDigits(const std::string& s)
 {
     if (s.empty())
@@ -86,6 +96,14 @@ void TerminalKeyDecoder::feed(std::span<const unsigned char> bytes, std::vector<
 {
     for (const unsigned char c : bytes)
         byte(c, out);
+}
+
+void TerminalKeyDecoder::feed(std::span<const unsigned char> bytes, std::vector<Key>& out,
+                              std::vector<std::string>& replies)
+{
+    replies_ = &replies;
+    feed(bytes, out);
+    replies_ = nullptr;
 }
 
 void TerminalKeyDecoder::timeout(std::vector<Key>& out)
@@ -132,13 +150,17 @@ void TerminalKeyDecoder::byte(unsigned char c, std::vector<Key>& out)
         return;
     case State::string:
         if (c == 7)
-            state_ = State::ground;  // BEL ends an OSC string
+            finishString();  // BEL ends an OSC string
         else if (c == kEsc)
             state_ = State::stringEscape;
+        else if (string_.size() < kMaxReply)
+            string_ += static_cast<char>(c);
+        else
+            overlong_ = true;
         return;
     case State::stringEscape:
         if (c == '\\') {
-            state_ = State::ground;  // ST
+            finishString();  // ST
             return;
         }
         startSequence(State::escape);
@@ -183,7 +205,8 @@ void TerminalKeyDecoder::escape(unsigned char c, std::vector<Key>& out)
         startSequence(State::ss3);
         return;
     case 'P': case ']': case '_': case '^': case 'X':
-        state_ = State::string;
+        startSequence(State::string);
+        string_.assign(1, static_cast<char>(c));
         return;
     case kEsc:
         out.push_back(Key::character(kEsc));  // the first Esc stood alone
@@ -204,11 +227,12 @@ void TerminalKeyDecoder::csi(unsigned char c, std::vector<Key>& out)
     if (c == '[' && nothingYet) {
         state_ = State::linuxFunction;
     } else if (c >= 0x30 && c <= 0x3f) {
-        if (parameters_.size() < kMaxParameters)
+        if (parameters_.size() < kMaxReply)
             parameters_ += static_cast<char>(c);
         else
             overlong_ = true;
-    } else if (c == '$' && !intermediates_ && !overlong_ && isDigits(parameters_)) {
+    } else if (c == '$' && !intermediates_ && parameters_.size() <= kMaxParameters &&
+               isDigits(parameters_)) {
         finishCsi(c, out);  // rxvt's shifted "Esc [ 2 $"
     } else if (c >= 0x20 && c <= 0x2f) {
         intermediates_ = true;
@@ -227,16 +251,19 @@ void TerminalKeyDecoder::finishCsi(unsigned char final, std::vector<Key>& out)
     state_ = State::ground;
     if (intermediates_ || overlong_)
         return;
-    std::optional<int> key;
-    if (final == '~' || final == '$' || final == '^' || final == '@') {
-        const auto values = numbers(parameters_);
-        if (values)
-            key = keyFromNumber((*values)[0]);
-    } else if (plainOrModified(parameters_)) {
-        key = keyFromLetter(final);
-    }
+    const std::optional<int> key =
+        parameters_.size() <= kMaxParameters ? keyFromCsi(parameters_, final) : std::nullopt;
     if (key)
         out.push_back(Key::extended(*key));
+    else if (replies_ != nullptr)
+        replies_->push_back("[" + parameters_ + static_cast<char>(final));
+}
+
+void TerminalKeyDecoder::finishString()
+{
+    state_ = State::ground;
+    if (replies_ != nullptr && !overlong_)
+        replies_->push_back(string_);
 }
 
 void TerminalKeyDecoder::ss3(unsigned char c, std::vector<Key>& out)

@@ -6,9 +6,10 @@
 // Characters come as themselves (Enter as 13 for CR or LF, Backspace as 8 for
 // BS or DEL); the escape sequences of xterm, VT220, rxvt and the linux console
 // for the cursor and editing keys and F1 ... F12 come as extended keys with
-// the PC scan codes, modifiers ignored. Unknown sequences, the strings
-// terminals send in reply to queries (DCS, OSC, APC, PM, SOS) and characters
-// beyond ASCII are dropped whole.
+// the PC scan codes, modifiers ignored. Characters beyond ASCII are dropped.
+// Sequences that are no key, such as the terminal's replies to queries (CSI
+// sequences, and the strings DCS, OSC, APC, PM, SOS), never become keys: they
+// are handed out as replies, or dropped whole where nobody asks for them.
 
 #include <cstddef>
 #include <span>
@@ -24,6 +25,12 @@ class TerminalKeyDecoder {
 public:
     // Feeds bytes; appends the keys they complete to out.
     void feed(std::span<const unsigned char> bytes, std::vector<Key>& out);
+    // The same, and appends each complete sequence that is no key to replies:
+    // a CSI sequence as "[" and its parameter and final bytes ("[?62;4c"), a
+    // string as its introducer and contents ("P>|name", "_Gi=31;OK").
+    // Sequences longer than any reply are dropped.
+    void feed(std::span<const unsigned char> bytes, std::vector<Key>& out,
+              std::vector<std::string>& replies);
     // No byte came within the Esc wait: a lone Esc becomes 27, a partial sequence is dropped.
     void timeout(std::vector<Key>& out);
     // Whether a partial sequence waits for more bytes (the driver then waits a short time and calls timeout).
@@ -49,15 +56,21 @@ private:
     void finishCsi(unsigned char final, std::vector<Key>& out);
     void startSequence(State state);
 
-    // Parameter bytes longer than any key sequence are not kept: such a
-    // sequence is read to its end and dropped.
+    void finishString();
+
+    // Parameter bytes longer than any key sequence make no key; longer than
+    // any reply, they are not kept: such a sequence is read to its end and
+    // dropped.
     static constexpr std::size_t kMaxParameters = 16;
+    static constexpr std::size_t kMaxReply = 256;
 
     State state_ = State::ground;
     std::string parameters_;      // the parameter bytes of a CSI or SS3 sequence
     bool intermediates_ = false;  // the sequence has intermediate bytes: no key
     bool overlong_ = false;
     int utf8Remaining_ = 0;
+    std::string string_;  // the introducer and contents of a string so far
+    std::vector<std::string>* replies_ = nullptr;  // where replies go during feed
 };
 
 }  // namespace platform

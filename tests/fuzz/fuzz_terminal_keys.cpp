@@ -1,6 +1,8 @@
 // Feeds the terminal key decoder any byte stream, whole, split at points taken
 // from the input, and byte by byte, and checks that every key is one getch can
-// return and that where the stream was split changes nothing.
+// return and that where the stream was split changes nothing. The replies it
+// hands out on the way (the answers to the driver's queries) must not change
+// the keys, and whatever they say gives a mode or "no answer".
 //
 // Input: a count byte n (taken modulo 8), n chunk lengths used in turn to cut
 // the stream (0 feeds an empty chunk), then the stream.
@@ -14,6 +16,7 @@
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_query.h"
 
 using platform::Key;
 
@@ -49,12 +52,14 @@ bool same(const std::vector<Key>& a, const std::vector<Key>& b)
 
 struct Decoded {
     std::vector<Key> keys;
+    std::vector<std::string> replies;
     bool pendingAtEnd = false;
 };
 
 // Feeds the stream in chunks of the given lengths, used in turn; then the Esc
 // wait runs out once.
-Decoded decode(std::span<const unsigned char> stream, const std::vector<std::size_t>& lengths)
+Decoded decode(std::span<const unsigned char> stream, const std::vector<std::size_t>& lengths,
+              bool withReplies)
 {
     platform::TerminalKeyDecoder decoder;
     Decoded d;
@@ -62,10 +67,13 @@ Decoded decode(std::span<const unsigned char> stream, const std::vector<std::siz
     // Bounded, in case every length is 0; whatever is left then goes in whole.
     for (std::size_t i = 0; at < stream.size() && i <= stream.size() + lengths.size(); ++i) {
         const std::size_t n = std::min(lengths[i % lengths.size()], stream.size() - at);
-        decoder.feed(stream.subspan(at, n), d.keys);
+        if (withReplies)
+            decoder.feed(stream.subspan(at, n), d.keys, d.replies);
+        else
+            decoder.feed(stream.subspan(at, n), d.keys);
         at += n;
     }
-    decoder.feed(stream.subspan(at), d.keys);
+    decoder.feed(stream.subspan(at), d.keys, d.replies);
     d.pendingAtEnd = decoder.pending();
     decoder.timeout(d.keys);
     FUZZ_CHECK(!decoder.pending());
@@ -84,18 +92,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const unsigned char> stream(reinterpret_cast<const unsigned char*>(rest.data()),
                                                 rest.size());
 
-    const Decoded whole = decode(stream, {stream.size()});
+    const Decoded whole = decode(stream, {stream.size()}, true);
     for (const Key& key : whole.keys)
         FUZZ_CHECK(isGetchKey(key));
     FUZZ_CHECK(whole.keys.size() <= stream.size());  // no byte makes more than one key
 
-    const Decoded oneByOne = decode(stream, {1});
+    const Decoded withoutReplies = decode(stream, {stream.size()}, false);
+    FUZZ_CHECK(same(withoutReplies.keys, whole.keys));
+
+    const Decoded oneByOne = decode(stream, {1}, true);
     FUZZ_CHECK(same(oneByOne.keys, whole.keys));
+    FUZZ_CHECK(oneByOne.replies == whole.replies);
     FUZZ_CHECK(oneByOne.pendingAtEnd == whole.pendingAtEnd);
     if (!lengths.empty()) {
-        const Decoded split = decode(stream, lengths);
+        const Decoded split = decode(stream, lengths, true);
         FUZZ_CHECK(same(split.keys, whole.keys));
+        FUZZ_CHECK(split.replies == whole.replies);
         FUZZ_CHECK(split.pendingAtEnd == whole.pendingAtEnd);
     }
+
+    platform::TerminalAnswers answers;
+    for (const std::string& reply : whole.replies)
+        answers.add(reply);
+    const auto mode = platform::chooseMode(answers, "");
+    FUZZ_CHECK(mode.has_value() == answers.any());
+    const auto [width, height] = answers.sixelLimit();
+    FUZZ_CHECK(width >= 0 && height >= 0 && (width > 0) == (height > 0));
     return 0;
 }

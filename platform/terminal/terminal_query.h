@@ -1,0 +1,54 @@
+#pragma once
+// What the terminal driver asks the terminal when the display opens, what the
+// answers mean, and the graphics mode they choose. Needs no terminal: the
+// replies come from TerminalKeyDecoder, which keeps them apart from the keys.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace platform {
+
+// How the frame is shown.
+enum class PixelMode { symbols, sixel, kitty, iterm2 };
+
+// The queries, sent together: the kitty graphics query, XTVERSION, the sixel
+// geometry limit, where asked the text area and cell size in pixels, and the
+// primary device attributes last, which every terminal answers, so their
+// reply ends the wait.
+std::string capabilityQuery(bool askPixelSize);
+
+// What the terminal said about itself.
+struct TerminalAnswers {
+    bool attributes = false;  // the device attributes came: every answer is in
+    bool sixels = false;      // attribute 4
+    bool kitty = false;       // the kitty graphics query came back OK
+    std::string version;      // XTVERSION: the terminal's name and version
+    int sixelMaxWidth = 0, sixelMaxHeight = 0;  // 0: no limit stated
+    int textWidth = 0, textHeight = 0;          // the text area in pixels, 0: not told
+    int cellWidth = 0, cellHeight = 0;          // one cell in pixels, 0: not told
+
+    // Takes in one reply as TerminalKeyDecoder hands it out ("[?62;4c",
+    // "P>|name(1.0)", "_Gi=31;OK"); replies to nothing asked are ignored.
+    void add(std::string_view reply);
+    // Whether anything asked was answered.
+    bool any() const;
+    // The largest sixel image the terminal shows, 0 × 0 for no limit known:
+    // the limit it stated, or else xterm's own default of 1000 × 1000, as
+    // xterm 379 does not answer the geometry query.
+    std::pair<int, int> sixelLimit() const;
+};
+
+// The best mode the answers offer, in the order kitty, iTerm2 (where the
+// terminal's name, from XTVERSION, TERM_PROGRAM or TERM, is one known to show
+// those images exactly), sixels, block symbols; nullopt when the terminal
+// answered nothing.
+std::optional<PixelMode> chooseMode(const TerminalAnswers& answers, std::string_view termProgram,
+                                    std::string_view term = {});
+
+// Why the answers rule out a mode asked for, or empty where they do not: a
+// mode the terminal neither confirms nor denies stands.
+std::string denial(PixelMode asked, const TerminalAnswers& answers);
+
+}  // namespace platform
