@@ -18,7 +18,7 @@
 
 namespace {
 
-// Opens the built-in driver of that name, as BGI_DRIVER=NAME:ARG would; nullptr
+// Opens the built-in driver of that name, as VGADEMO_DRIVER=NAME:ARG would; nullptr
 // with kGraphFileNotFound where this build left the driver out.
 std::unique_ptr<platform::Display> openDriver(std::string_view name, const std::string& arg,
                                               const platform::Frame& frame, std::int16_t& error)
@@ -68,7 +68,7 @@ constexpr int kPixelHeight = kRows * 20;
 // OK, sixels among the device attributes. So each mode asked for stands.
 constexpr const char* kAnswerEverything = "\033_Gi=31;OK\033\\\033[?62;4c";
 
-// The driver in BGI_DRIVER=terminal:MODE, on the pseudo-terminal; nullptr,
+// The driver in VGADEMO_DRIVER=terminal:MODE, on the pseudo-terminal; nullptr,
 // with the benchmark skipped, if it does not open.
 std::unique_ptr<platform::Display> openTerminal(benchmark::State& state, const char* mode,
                                                 const platform::Frame& frame)

@@ -34,7 +34,7 @@ GraphicsSession::GraphicsSession(benchmark::State& state)
         state.SkipWithError("cannot create a temporary directory");
         return;
     }
-    ::setenv("BGI_DRIVER", ("png:" + dir_.path()).c_str(), 1);
+    ::setenv("VGADEMO_DRIVER", ("png:" + dir_.path()).c_str(), 1);
     std::int16_t driver = kDriverVga;
     std::int16_t mode = kModeVga640x480;
     initgraph(&driver, &mode, "");

@@ -29,7 +29,7 @@ private:
     std::string path_;
 };
 
-// Opens 640 x 480 graphics mode with BGI_DRIVER=png:<temp dir>; closes it when
+// Opens 640 x 480 graphics mode with VGADEMO_DRIVER=png:<temp dir>; closes it when
 // it goes. On failure the benchmark is skipped with the layer's message.
 class GraphicsSession {
 public:

@@ -62,7 +62,7 @@ using OpenDisplayFn = std::unique_ptr<Display> (*)(const std::string& arg, const
 
 struct DisplayDriver {
     const char* name;
-    bool automatic;  // tried, in table order, when BGI_DRIVER is unset or empty
+    bool automatic;  // tried, in table order, when VGADEMO_DRIVER is unset or empty
     OpenDisplayFn open;
 };
 
@@ -75,7 +75,7 @@ struct OpenedDisplay {
     std::string file;                  // the driver named in the error message, if any
 };
 
-// Opens the display that a BGI_DRIVER value asks for: "NAME" or "NAME:ARG" for
+// Opens the display that a VGADEMO_DRIVER value asks for: "NAME" or "NAME:ARG" for
 // one driver of the table, or unset (nullptr) or empty for the first automatic
 // driver that opens.
 OpenedDisplay openDisplay(const char* choice, const Frame& frame,

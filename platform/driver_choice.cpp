@@ -1,6 +1,6 @@
-// The choice of a display driver from the value of BGI_DRIVER.
+// The choice of a display driver from the value of VGADEMO_DRIVER.
 //
-// BGI_DRIVER names one driver, optionally with an argument after a colon
+// VGADEMO_DRIVER names one driver, optionally with an argument after a colon
 // ("png:out"). Unset or empty, the drivers that show the screen to a person are
 // tried in table order and the first that opens is used.
 

@@ -88,7 +88,7 @@ void initgraph(std::int16_t* driver, std::int16_t* mode, const char* /*path*/)
 
     platform::Frame frame(640, height);
     platform::OpenedDisplay opened =
-        platform::openDisplay(std::getenv("BGI_DRIVER"), frame, platform::displayDrivers());
+        platform::openDisplay(std::getenv("VGADEMO_DRIVER"), frame, platform::displayDrivers());
     if (!opened.display) {
         state.error = opened.error;
         state.errorFile = std::move(opened.file);

@@ -20,7 +20,7 @@ constexpr std::int16_t kGraphInvalidMode = -10;
 constexpr std::int16_t kGraphIoError = -12;
 
 // Enters graphics mode on the display chosen by the environment variable
-// BGI_DRIVER (see platform/drivers.cpp). The path is accepted for the caller's
+// VGADEMO_DRIVER (see platform/drivers.cpp). The path is accepted for the caller's
 // sake but loads nothing: every display driver is built in. On success the
 // screen is clear, the drawing colour is 15 and graphresult gives 0; on failure
 // nothing is open and graphresult gives a negative code.

@@ -27,8 +27,8 @@ apt-get install -y -q "$deb" >"$scratch/apt.log" 2>&1 || { cat "$scratch/apt.log
 trap 'apt-get remove -y -q vgademo >/dev/null 2>&1; rm -rf "$scratch"' EXIT
 test -x /usr/bin/vgademo
 mkdir "$scratch/elsewhere"
-(cd "$scratch/elsewhere" && BGI_DRIVER="png:$scratch/installed" /usr/bin/vgademo </dev/null)
-BGI_DRIVER="png:$scratch/built" "$build/vgademo" </dev/null
+(cd "$scratch/elsewhere" && VGADEMO_DRIVER="png:$scratch/installed" /usr/bin/vgademo </dev/null)
+VGADEMO_DRIVER="png:$scratch/built" "$build/vgademo" </dev/null
 for n in 1 2 3; do
   cmp "$scratch/installed/frame-$n.png" "$scratch/built/frame-$n.png"
 done

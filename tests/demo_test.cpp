@@ -82,7 +82,7 @@ protected:
 
 TEST_F(Demo, HeadlessRunWritesThreeExactFrames)
 {
-    const auto run = runProgram({VGADEMO_PATH}, {"BGI_DRIVER=png:" + dir_.string()});
+    const auto run = runProgram({VGADEMO_PATH}, {"VGADEMO_DRIVER=png:" + dir_.string()});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.out, "");
@@ -157,10 +157,10 @@ TEST_F(Demo, HeadlessRunWritesThreeExactFrames)
 TEST(DemoFailure, OneErrorLineAndStatusTen)
 {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
-        {{"BGI_DRIVER=nosuch"}, "Error: Device driver file not found (nosuch)\n"},
-        {{"BGI_DRIVER=no\nsuch\x1b[2J"}, "Error: Device driver file not found (no?such?[2J)\n"},
-        {{"BGI_DRIVER=png:/proc/vgademo-cannot-exist"}, "Error: Graphics I/O error\n"},
-        {{"BGI_DRIVER", "DISPLAY", "WAYLAND_DISPLAY"}, "Error: Graphics hardware not detected\n"},
+        {{"VGADEMO_DRIVER=nosuch"}, "Error: Device driver file not found (nosuch)\n"},
+        {{"VGADEMO_DRIVER=no\nsuch\x1b[2J"}, "Error: Device driver file not found (no?such?[2J)\n"},
+        {{"VGADEMO_DRIVER=png:/proc/vgademo-cannot-exist"}, "Error: Graphics I/O error\n"},
+        {{"VGADEMO_DRIVER", "DISPLAY", "WAYLAND_DISPLAY"}, "Error: Graphics hardware not detected\n"},
     };
     for (const auto& [env, line] : cases) {
         const auto run = runProgram({VGADEMO_PATH}, env, 10);

@@ -1,4 +1,4 @@
-// Choosing a display driver from a BGI_DRIVER value, against tables of fakes.
+// Choosing a display driver from a VGADEMO_DRIVER value, against tables of fakes.
 
 #include <gtest/gtest.h>
 

@@ -79,7 +79,7 @@ TEST_F(ExitPaths, EveryFailureToEnterGraphicsModeEndsWithOneLineAndStatusTen)
     writeFile(file, "keep me");
     const std::string longName(100, 'x');
     const struct {
-        std::string driver;  // the BGI_DRIVER value
+        std::string driver;  // the VGADEMO_DRIVER value
         std::string line;
     } cases[] = {
 #ifdef VGADEMO_TERMINAL_DRIVER
@@ -103,8 +103,8 @@ TEST_F(ExitPaths, EveryFailureToEnterGraphicsModeEndsWithOneLineAndStatusTen)
         {"\xff\xfe\x07:x", "Error: Device driver file not found (\?\?\?)\n"},  // each byte a ?
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("BGI_DRIVER=" + c.driver);
-        const auto run = runWith({"BGI_DRIVER=" + c.driver});
+        SCOPED_TRACE("VGADEMO_DRIVER=" + c.driver);
+        const auto run = runWith({"VGADEMO_DRIVER=" + c.driver});
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitStatus, 10);
         EXPECT_EQ(run.out, c.line);
@@ -119,7 +119,7 @@ TEST_F(ExitPaths, EveryFailureToEnterGraphicsModeEndsWithOneLineAndStatusTen)
 TEST_F(ExitPaths, ARunOverEarlierFramesReplacesThemAndTouchesNothingElse)
 {
     const fs::path fresh = dir_ / "fresh";
-    const auto first = runWith({"BGI_DRIVER=png:" + fresh.string()});
+    const auto first = runWith({"VGADEMO_DRIVER=png:" + fresh.string()});
     ASSERT_EQ(first.exitStatus, 0);
 
     const fs::path reused = dir_ / "reused";
@@ -127,7 +127,7 @@ TEST_F(ExitPaths, ARunOverEarlierFramesReplacesThemAndTouchesNothingElse)
     writeFile(reused / "frame-1.png", "not a picture");
     writeFile(reused / "frame-4.png", "from a longer run");
     writeFile(reused / "notes.txt", "mine");
-    const auto again = runWith({"BGI_DRIVER=png:" + reused.string()}, {"--help", "-x", ""});
+    const auto again = runWith({"VGADEMO_DRIVER=png:" + reused.string()}, {"--help", "-x", ""});
     EXPECT_FALSE(again.timedOut);
     EXPECT_EQ(again.exitStatus, 0);
     EXPECT_EQ(again.out, "");
@@ -148,7 +148,7 @@ TEST_F(ExitPaths, ARunOverEarlierFramesReplacesThemAndTouchesNothingElse)
 TEST_F(ExitPaths, ARunIntoANewNestedDirectoryCreatesIt)
 {
     const fs::path nested = dir_ / "a" / "b" / "c";
-    const auto run = runWith({"BGI_DRIVER=png:" + nested.string() + "/"});
+    const auto run = runWith({"VGADEMO_DRIVER=png:" + nested.string() + "/"});
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");
@@ -161,7 +161,7 @@ TEST_F(ExitPaths, ARunIntoANewNestedDirectoryCreatesIt)
 TEST_F(ExitPaths, AFrameThatCannotBeWrittenEndsTheRunWithStatusOne)
 {
     fs::create_directories(dir_ / "frame-2.png" / "in-the-way");  // a directory where the frame goes
-    const auto run = runWith({"BGI_DRIVER=png:" + dir_.string()});
+    const auto run = runWith({"VGADEMO_DRIVER=png:" + dir_.string()});
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");

@@ -27,7 +27,7 @@ class Graphics : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("BGI_DRIVER", "script", 1);
+        ::setenv("VGADEMO_DRIVER", "script", 1);
         script() = {};
         ASSERT_TRUE(enterGraphics());
     }
@@ -287,7 +287,7 @@ TEST(GraphicsInit, FailuresLeaveNothingOpen)
         {"png:", 9, 2, kGraphIoError},
     };
     for (const InitCase& c : cases) {
-        ::setenv("BGI_DRIVER", c.choice, 1);
+        ::setenv("VGADEMO_DRIVER", c.choice, 1);
         script() = {};
         std::int16_t driver = c.driver, mode = c.mode;
         initgraph(&driver, &mode, "");
@@ -303,7 +303,7 @@ TEST(GraphicsInit, FailuresLeaveNothingOpen)
 
 TEST(GraphicsInit, UnknownDriverIsNamedInTheMessage)
 {
-    ::setenv("BGI_DRIVER", "nosuch:arg", 1);
+    ::setenv("VGADEMO_DRIVER", "nosuch:arg", 1);
     std::int16_t driver = kDriverVga, mode = kModeVga640x480;
     initgraph(&driver, &mode, "");
     EXPECT_STREQ(grapherrormsg(graphresult()), "Device driver file not found (nosuch)");
@@ -339,7 +339,7 @@ TEST(GraphicsErrors, MessagesForEveryCode)
 
 TEST(GraphicsErrors, FileMessagesNameTheFileOfTheLastFailure)
 {
-    ::setenv("BGI_DRIVER", "gone", 1);
+    ::setenv("VGADEMO_DRIVER", "gone", 1);
     std::int16_t driver = kDriverVga, mode = kModeVga640x480;
     initgraph(&driver, &mode, "");
     graphresult();

@@ -16,8 +16,8 @@ done
 test -f "$scratch/prefix/share/man/man6/vgademo.6.gz"
 
 mkdir "$scratch/elsewhere"
-(cd "$scratch/elsewhere" && BGI_DRIVER="png:$scratch/installed" "$scratch/prefix/bin/vgademo" </dev/null)
-BGI_DRIVER="png:$scratch/built" "$build/vgademo" </dev/null
+(cd "$scratch/elsewhere" && VGADEMO_DRIVER="png:$scratch/installed" "$scratch/prefix/bin/vgademo" </dev/null)
+VGADEMO_DRIVER="png:$scratch/built" "$build/vgademo" </dev/null
 for n in 1 2 3; do
   cmp "$scratch/installed/frame-$n.png" "$scratch/built/frame-$n.png"
 done

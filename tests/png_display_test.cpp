@@ -63,7 +63,7 @@ TEST_F(PngDriver, FramesAreWrittenAsIndexedPngsThatReadBackExactly)
 TEST_F(PngDriver, EachKeyReadWritesTheNextFrameAndAnswersEnter)
 {
     const fs::path nested = dir_ / "a" / "b";  // created, parents too
-    ::setenv("BGI_DRIVER", ("png:" + nested.string()).c_str(), 1);
+    ::setenv("VGADEMO_DRIVER", ("png:" + nested.string()).c_str(), 1);
     std::int16_t driver = kDriverVga, mode = kModeVga640x480;
     initgraph(&driver, &mode, "");
     ASSERT_EQ(graphresult(), kGraphOk);
@@ -96,7 +96,7 @@ TEST_F(PngDriver, DirectoriesThatCannotBeUsedFailWithIoError)
         "/proc/vgademo-cannot-exist",
     };
     for (const std::string& dir : cases) {
-        ::setenv("BGI_DRIVER", ("png:" + dir).c_str(), 1);
+        ::setenv("VGADEMO_DRIVER", ("png:" + dir).c_str(), 1);
         std::int16_t driver = kDriverVga, mode = kModeVga640x480;
         initgraph(&driver, &mode, "");
         EXPECT_EQ(graphresult(), kGraphIoError) << dir;
@@ -107,7 +107,7 @@ TEST_F(PngDriver, DirectoriesThatCannotBeUsedFailWithIoError)
 
 TEST_F(PngDriver, AFrameThatCannotBeWrittenEndsTheRunWithStatusOne)
 {
-    ::setenv("BGI_DRIVER", ("png:" + dir_.string()).c_str(), 1);
+    ::setenv("VGADEMO_DRIVER", ("png:" + dir_.string()).c_str(), 1);
     std::int16_t driver = kDriverVga, mode = kModeVga640x480;
     initgraph(&driver, &mode, "");
     ASSERT_EQ(graphresult(), kGraphOk);

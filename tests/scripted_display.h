@@ -16,7 +16,7 @@ struct Script {
     int closed = 0;
 };
 
-// The script of the display that BGI_DRIVER=script opens.
+// The script of the display that VGADEMO_DRIVER=script opens.
 Script& script();
 
 }  // namespace testing_support

@@ -1,5 +1,5 @@
 // The terminal driver in real terminal emulators on an X server of the test's
-// own (Xvfb), with BGI_DRIVER unset and no desktop for the demo: `xterm -ti
+// own (Xvfb), with VGADEMO_DRIVER unset and no desktop for the demo: `xterm -ti
 // vt340` with TERM=xterm, which libchafa alone would give no sixels; kitty;
 // mlterm. Each window is captured with ImageMagick's import and the picture
 // compared with the png driver's frames: centred, pixel for pixel, colours
@@ -214,7 +214,7 @@ protected:
                 GTEST_SKIP() << tool << " is not installed";
         char pattern[] = "/tmp/vgademo-xterm-XXXXXX";
         dir_ = ::mkdtemp(pattern);
-        const auto run = testing_support::runProgram({VGADEMO_PATH}, {"BGI_DRIVER=png:" + (dir_ / "png").string()});
+        const auto run = testing_support::runProgram({VGADEMO_PATH}, {"VGADEMO_DRIVER=png:" + (dir_ / "png").string()});
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         for (const char* name : {"frame-1.png", "frame-2.png", "frame-3.png"}) {
             auto frame = testing_support::readFramePng((dir_ / "png" / name).string());
@@ -262,7 +262,7 @@ protected:
             std::to_string(columns) + "x" + std::to_string(rows), command);
         argv.insert(argv.begin(), findInPath(GetParam().name));
         terminal_.emplace(argv,
-                          std::vector<std::string>{"DISPLAY=" + display_, "BGI_DRIVER", "COLORTERM",
+                          std::vector<std::string>{"DISPLAY=" + display_, "VGADEMO_DRIVER", "COLORTERM",
                                                    "TERM_PROGRAM", "WAYLAND_DISPLAY"},
                           dir_ / "terminal.log");
         const auto deadline = Clock::now() + 20s;

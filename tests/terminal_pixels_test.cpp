@@ -125,7 +125,7 @@ std::vector<Frame> referenceFrames()
 {
     const fs::path dir = fs::temp_directory_path() / ("vgademo-pixels-" + std::to_string(::getpid()));
     const auto result =
-        testing_support::runProgram({VGADEMO_PATH}, {"BGI_DRIVER=png:" + dir.string()}, 20);
+        testing_support::runProgram({VGADEMO_PATH}, {"VGADEMO_DRIVER=png:" + dir.string()}, 20);
     EXPECT_EQ(result.exitStatus, 0);
     std::vector<Frame> frames;
     for (int i = 1; i <= 3; ++i) {
@@ -215,7 +215,7 @@ protected:
 
 TEST_F(TerminalPixels, SixelsShowEveryPixelInItsColour)
 {
-    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=foot"}, kSize);
+    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=foot"}, kSize);
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.screens.size(), 4u);
     for (int i = 0; i < 3; ++i) {
@@ -235,7 +235,7 @@ TEST_F(TerminalPixels, SixelsShowEveryPixelInItsColour)
 
 TEST_F(TerminalPixels, SixelsGrowByWholePixelsAndShrinkKeepingDots)
 {
-    const PtyRun large = runOnPty({"BGI_DRIVER=terminal:sixel"}, winsize{60, 200, 2000, 1200});
+    const PtyRun large = runOnPty({"VGADEMO_DRIVER=terminal:sixel"}, winsize{60, 200, 2000, 1200});
     const auto big = lastSixel(large.screens.at(0));
     ASSERT_TRUE(big);
     const auto image = testing_support::readSixel(big->second);
@@ -245,7 +245,7 @@ TEST_F(TerminalPixels, SixelsGrowByWholePixelsAndShrinkKeepingDots)
         for (int x = 0; x < 1280; ++x)
             ASSERT_EQ(image.at(x, y), frames_[0].at(x / 2, y / 2)) << x << "," << y;
 
-    const PtyRun small = runOnPty({"BGI_DRIVER=terminal:sixel"}, winsize{20, 40, 400, 400});
+    const PtyRun small = runOnPty({"VGADEMO_DRIVER=terminal:sixel"}, winsize{20, 40, 400, 400});
     const auto tiny = lastSixel(small.screens.at(0));
     ASSERT_TRUE(tiny);
     const auto reduced = testing_support::readSixel(tiny->second);
@@ -259,7 +259,7 @@ TEST_F(TerminalPixels, SixelsGrowByWholePixelsAndShrinkKeepingDots)
 
 TEST_F(TerminalPixels, KittyImagesArePngsOfTheExactFrames)
 {
-    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=xterm-kitty"}, kSize);
+    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=xterm-kitty"}, kSize);
     EXPECT_EQ(run.status, 0);
     for (int i = 0; i < 3; ++i) {
         const std::string& out = run.screens.at(static_cast<std::size_t>(i));
@@ -273,7 +273,7 @@ TEST_F(TerminalPixels, KittyImagesArePngsOfTheExactFrames)
 
 TEST_F(TerminalPixels, Iterm2ImagesArePngsOfTheExactFrames)
 {
-    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM_PROGRAM=iTerm.app", "TERM=xterm-256color"}, kSize);
+    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM_PROGRAM=iTerm.app", "TERM=xterm-256color"}, kSize);
     EXPECT_EQ(run.status, 0);
     const std::string& out = run.screens.at(0);
     const std::string head = "\033[9;19H\033]1337;File=inline=1;size=";
@@ -310,7 +310,7 @@ std::vector<testing_support::SixelImage> sixels(const std::string& out)
 // limit of 1000 x 1000 keeps the image at scale 1.
 TEST_F(TerminalPixels, AnXtermThatSaysItHasSixelsGetsExactSixelsWithinItsLimit)
 {
-    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=xterm"}, winsize{60, 200, 2000, 1200},
+    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=xterm"}, winsize{60, 200, 2000, 1200},
                                 kXtermVt340);
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.screens.size(), 4u);
@@ -336,7 +336,7 @@ TEST_F(TerminalPixels, AnXtermThatSaysItHasSixelsGetsExactSixelsWithinItsLimit)
 TEST_F(TerminalPixels, AKeyTypedAmidTheAnswersIsKept)
 {
     const std::string version = "\033P>|XTerm(379)\033\\";
-    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=xterm"}, kSize,
+    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=xterm"}, kSize,
                                 version + "\r" + kXtermVt340.substr(version.size()));
     EXPECT_EQ(run.status, 0);
     const auto images = sixels(run.screens.at(0));
@@ -348,7 +348,7 @@ TEST_F(TerminalPixels, AKeyTypedAmidTheAnswersIsKept)
 
 TEST_F(TerminalPixels, AKittyTerminalGetsKittyImagesWhateverTermSays)
 {
-    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=xterm-256color"}, kSize, kKitty);
+    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=xterm-256color"}, kSize, kKitty);
     EXPECT_EQ(run.status, 0);
     const auto frame = framePng(lastKittyPng(run.screens.at(0)));
     ASSERT_TRUE(frame);
@@ -358,7 +358,7 @@ TEST_F(TerminalPixels, AKittyTerminalGetsKittyImagesWhateverTermSays)
 // Where the kernel has no pixel size, the terminal's cell size stands in.
 TEST_F(TerminalPixels, TheCellSizeTheTerminalTellsPlacesTheImage)
 {
-    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=xterm"}, winsize{40, 100, 0, 0},
+    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=xterm"}, winsize{40, 100, 0, 0},
                                 "\033[6;20;10t" + kXtermVt340);
     EXPECT_EQ(run.status, 0);
     const auto sixel = lastSixel(run.screens.at(0));
@@ -372,7 +372,7 @@ TEST_F(TerminalPixels, TheCellSizeTheTerminalTellsPlacesTheImage)
 TEST_F(TerminalPixels, TheConsoleGetsBlockSymbolsWithReadableCaptions)
 {
     for (const std::string& replies : {std::string("\033[?6c"), std::string()}) {
-        const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=linux"}, winsize{24, 80, 0, 0}, replies);
+        const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=linux"}, winsize{24, 80, 0, 0}, replies);
         EXPECT_EQ(run.status, 0);
         ASSERT_EQ(run.screens.size(), 4u);
         const char* captions[] = {"Sin", "Cos", "Lines"};
@@ -389,7 +389,7 @@ TEST_F(TerminalPixels, TheConsoleGetsBlockSymbolsWithReadableCaptions)
 // A terminal that says it is dumb is asked nothing: it would show the queries.
 TEST_F(TerminalPixels, ADumbTerminalIsAskedNothing)
 {
-    const PtyRun run = runOnPty({"BGI_DRIVER=terminal", "TERM=dumb"}, kSize);
+    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=dumb"}, kSize);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.screens.at(0).find("\033[c"), std::string::npos);
     EXPECT_EQ(run.screens.at(0).find("\033_G"), std::string::npos);
@@ -405,8 +405,8 @@ TEST_F(TerminalPixels, AForcedModeTheTerminalLacksFallsBackAndSaysWhy)
         const char* shown;  // what the first screen holds instead
         const char* note;
     } cases[] = {
-        {"BGI_DRIVER=terminal:sixel", kKitty, "\033_Ga=T", "the terminal says it has no sixel graphics"},
-        {"BGI_DRIVER=terminal:kitty", kXterm, "\u2590", "did not answer the kitty graphics query"},
+        {"VGADEMO_DRIVER=terminal:sixel", kKitty, "\033_Ga=T", "the terminal says it has no sixel graphics"},
+        {"VGADEMO_DRIVER=terminal:kitty", kXterm, "\u2590", "did not answer the kitty graphics query"},
     };
     for (const auto& c : cases) {
         const PtyRun run = runOnPty({c.driver, "TERM=xterm-256color"}, kSize, c.replies);
@@ -423,7 +423,7 @@ TEST_F(TerminalPixels, AForcedModeTheTerminalLacksFallsBackAndSaysWhy)
 // where a graphics mode is asked for.
 TEST_F(TerminalPixels, ATerminalThatDoesNotTellItsPixelsGetsSymbols)
 {
-    const PtyRun run = runOnPty({"BGI_DRIVER=terminal:sixel"}, winsize{40, 100, 0, 0});
+    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal:sixel"}, winsize{40, 100, 0, 0});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.screens.at(0).find("\033P"), std::string::npos);
     EXPECT_NE(run.screens.at(0).find("\u2590"), std::string::npos) << "block symbols";

@@ -318,7 +318,7 @@ public:
                << "stty -a > \"$D/before\"\n";
         for (const std::string& e : run.environment)
             script << "export '" << e << "'\n";
-        script << "export BGI_DRIVER='" << run.driver << "'\n"
+        script << "export VGADEMO_DRIVER='" << run.driver << "'\n"
                << run.launcher << (run.launcher.empty() ? "" : " ")
                << "sh -c 'echo $$ > \"$1/pid\"; exec \"$2\"' sh \"$D\" '" << VGADEMO_PATH << "'\n";
         if (run.jobControl)
@@ -677,7 +677,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, TerminalStop,
 
 TEST(TerminalDriverWithoutTerminal, IsNotDetected)
 {
-    const auto result = runProgram({VGADEMO_PATH}, {"BGI_DRIVER=terminal"}, 20);
+    const auto result = runProgram({VGADEMO_PATH}, {"VGADEMO_DRIVER=terminal"}, 20);
     EXPECT_EQ(result.exitStatus, 10);
     EXPECT_EQ(result.out, "Error: Graphics hardware not detected\n");
 }

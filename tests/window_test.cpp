@@ -175,7 +175,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
 
-        const auto run = runProgram({VGADEMO_PATH}, {"BGI_DRIVER=png:" + (dir_ / "png").string()});
+        const auto run = runProgram({VGADEMO_PATH}, {"VGADEMO_DRIVER=png:" + (dir_ / "png").string()});
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         for (const char* name : {"frame-1.png", "frame-2.png", "frame-3.png"}) {
             auto frame = readFramePng((dir_ / "png" / name).string());
@@ -198,7 +198,7 @@ protected:
     std::string startDemo()
     {
         demo_.emplace(std::vector<std::string>{VGADEMO_PATH},
-                      std::vector<std::string>{"BGI_DRIVER=window", "DISPLAY=" + screen_->name(),
+                      std::vector<std::string>{"VGADEMO_DRIVER=window", "DISPLAY=" + screen_->name(),
                                                "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
                       dir_ / "demo.out", dir_ / "demo.err");
         const auto deadline = Clock::now() + 20s;
@@ -349,7 +349,7 @@ TEST_F(WindowDemo, CtrlCEndsWithStatus130)
 // the usual way: one line on standard output, status 10, no key waited for.
 TEST(WindowWithoutDisplay, ReportsHardwareNotDetected)
 {
-    const std::vector<std::string> unset = {"BGI_DRIVER=window", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+    const std::vector<std::string> unset = {"VGADEMO_DRIVER=window", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
                                             "XDG_RUNTIME_DIR"};
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"no DISPLAY", {"DISPLAY"}},

@@ -11,7 +11,7 @@
 // has, keeping the frame's 4 : 3 shape, with the frame's texts written as
 // characters over them where the cells are too coarse for the font.
 //
-// BGI_DRIVER=terminal:MODE chooses instead: symbols, truecolor, 256 or 16
+// VGADEMO_DRIVER=terminal:MODE chooses instead: symbols, truecolor, 256 or 16
 // (block symbols), kitty, iterm2 or sixel (those need the cell size). A
 // graphics mode the terminal says it lacks gives way to the mode its answers
 // choose, with a note on standard error once the terminal is back. The picture
@@ -283,7 +283,7 @@ struct Modes {
     std::optional<ChafaCanvasMode> colours;  // nullopt: the best the terminal has
 };
 
-// BGI_DRIVER=terminal:ARG. Empty: everything detected.
+// VGADEMO_DRIVER=terminal:ARG. Empty: everything detected.
 std::optional<Modes> parseModes(std::string_view arg)
 {
     if (arg.empty())
@@ -400,7 +400,7 @@ PixelMode choosePixels(std::optional<ChafaPixelMode> asked, const TerminalAnswer
     if (why.empty())
         return pixelMode(*asked);
     note = "Note: " + why + "; the demo was shown in " + modeName(best) +
-           " instead of the " + modeName(pixelMode(*asked)) + " that BGI_DRIVER asked for.\n";
+           " instead of the " + modeName(pixelMode(*asked)) + " that VGADEMO_DRIVER asked for.\n";
     return best;
 }
 

@@ -1,4 +1,4 @@
-// Gives the driver choice any BGI_DRIVER value, against a table of fakes under
+// Gives the driver choice any VGADEMO_DRIVER value, against a table of fakes under
 // the real names, and checks that it opens the driver the value names (with
 // what follows the first colon) or fails with a clean code whose message is
 // one printable line; then the same value through initgraph.
@@ -137,9 +137,9 @@ void checkOpened(const platform::OpenedDisplay& got, const Expected& want,
 void checkInitgraph(const std::optional<std::string>& value, const platform::OpenedDisplay& direct)
 {
     if (value)
-        ::setenv("BGI_DRIVER", value->c_str(), 1);
+        ::setenv("VGADEMO_DRIVER", value->c_str(), 1);
     else
-        ::unsetenv("BGI_DRIVER");
+        ::unsetenv("VGADEMO_DRIVER");
     behaviour.attempts.clear();
     std::int16_t driver = kDriverVga, mode = kModeVga640x480;
     initgraph(&driver, &mode, "");

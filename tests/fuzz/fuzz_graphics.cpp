@@ -37,7 +37,7 @@ constexpr std::size_t kMaxOperations = 200;
 
 fs::path scratch;
 
-// The BGI_DRIVER values an input may switch between, with the code initgraph
+// The VGADEMO_DRIVER values an input may switch between, with the code initgraph
 // then gives for a valid driver and mode.
 struct Choice {
     const char* value;  // nullptr: unset
@@ -57,9 +57,9 @@ std::string scratchChoice;
 void useChoice(const Choice& c)
 {
     if (c.value == nullptr)
-        ::unsetenv("BGI_DRIVER");
+        ::unsetenv("VGADEMO_DRIVER");
     else
-        ::setenv("BGI_DRIVER", c.value, 1);
+        ::setenv("VGADEMO_DRIVER", c.value, 1);
 }
 
 void removeFrames()
