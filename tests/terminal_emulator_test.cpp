@@ -10,10 +10,7 @@
 // Skipped where the terminal, Xvfb, xdotool or import is missing (CI installs
 // xterm; kitty and mlterm are for machines that have them).
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -27,77 +24,21 @@
 #include <thread>
 
 #include "platform/palette.h"
+#include "child_process.h"
 #include "png_reader.h"
 #include "process.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::Frame;
+using testing_support::Child;
+using testing_support::findInPath;
+using testing_support::readText;
+using testing_support::VirtualScreen;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string findInPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (::access((dir + "/" + name).c_str(), X_OK) == 0)
-            return dir + "/" + name;
-    return "";
-}
-
-// A child process with its output to a file, killed with its process group
-// when the object goes.
-class Child {
-public:
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const fs::path& log, int keepFd = -1)
-    {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::setpgid(0, 0);
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int null = ::open("/dev/null", O_RDONLY);
-            ::dup2(null, 0), ::dup2(out, 1), ::dup2(out, 2);
-            if (keepFd >= 0)
-                ::dup2(keepFd, 3);  // without close-on-exec
-            testing_support::execWithEnvironment(argv, env);
-        }
-    }
-    ~Child()
-    {
-        if (pid_ > 0 && !ended_) {
-            ::kill(-pid_, SIGTERM);
-            wait(5s);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    // The exit status, or -1 if it had to be killed after the time given.
-    int wait(std::chrono::duration<double> limit)
-    {
-        const auto deadline = Clock::now() + limit;
-        int status = 0;
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (Clock::now() > deadline) {
-                ::kill(-pid_, SIGKILL);
-                ::waitpid(pid_, &status, 0);
-                ended_ = true;
-                return -1;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        ended_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool ended_ = false;
-};
 
 // A screenshot as 8-bit RGB, read from a binary PPM.
 struct Shot {
@@ -221,34 +162,16 @@ protected:
             ASSERT_TRUE(frame) << name;
             frames_.push_back(std::move(*frame));
         }
-        startServer();
-        ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
+        screen_.emplace(dir_, "1600x1200x24");
+        display_ = screen_->name();
+        ASSERT_FALSE(display_.empty()) << "Xvfb did not start: " << readText(dir_ / "xvfb.log");
     }
     void TearDown() override
     {
         terminal_.reset();
-        server_.reset();
+        screen_.reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
-    }
-
-    void startServer()
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        server_.emplace(std::vector<std::string>{findInPath("Xvfb"), "-displayfd", "3", "-screen", "0",
-                                                 "1600x1200x24", "-nolisten", "tcp"},
-                        std::vector<std::string>{}, dir_ / "xvfb.log", fds[1]);
-        ::close(fds[1]);
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&ready, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (c == '\n' && !number.empty())
-            display_ = ":" + number;
     }
 
     // The demo in the terminal, in a window of columns x rows cells; the
@@ -279,12 +202,8 @@ protected:
     {
         argv[0] = findInPath(argv[0]);
         Child child(argv, {"DISPLAY=" + display_}, dir_ / "tool.log");
-        if (child.wait(10s) != 0)
-            return "";
-        std::ifstream in(dir_ / "tool.log");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        const testing_support::Ending ending = child.wait(10s);
+        return ending.exited && ending.status == 0 ? readText(dir_ / "tool.log") : "";
     }
 
     // A key typed into the focused window (xterm ignores keys sent to it alone).
@@ -315,7 +234,7 @@ protected:
     fs::path dir_;
     std::vector<Frame> frames_;
     std::string display_;
-    std::optional<Child> server_;
+    std::optional<VirtualScreen> screen_;
     std::optional<Child> terminal_;
 };
 
@@ -337,7 +256,7 @@ TEST_P(RealTerminal, ShowsExactPixelsInASmallAndALargeWindow)
         EXPECT_EQ(waitForScreen(id, frames_[i], scale), "") << "screen " << i + 1;
     }
     press(id, "Return");
-    EXPECT_EQ(terminal_->wait(15s), 0);
+    EXPECT_EQ(terminal_->wait(15s).status, 0);
     std::ifstream status(dir_ / "status");
     int code = -1;
     status >> code;

@@ -3,10 +3,7 @@
 // with ImageMagick's import and compared pixel for pixel with the png driver's
 // frames of the same screens. Skipped where those tools are missing.
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +17,7 @@
 #include <thread>
 
 #include "platform/display.h"
+#include "child_process.h"
 #include "platform/window/window_layout.h"
 #include "png_reader.h"
 #include "process.h"
@@ -30,139 +28,16 @@ using namespace std::chrono_literals;
 using platform::Frame;
 using platform::Placement;
 using testing_support::readFramePng;
+using testing_support::Child;
+using testing_support::Ending;
+using testing_support::findInPath;
+using testing_support::readText;
 using testing_support::runProgram;
+using testing_support::VirtualScreen;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string findInPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (const fs::path candidate = fs::path(dir) / name; ::access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-    return "";
-}
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// How a process ended.
-struct Ending {
-    bool timedOut = false;
-    bool exited = false;  // by exit, with status; else by the signal
-    int status = -1;
-    int signal = 0;
-};
-
-// A process of the test's own, running beside it until waited for. Its input is
-// /dev/null and its output goes to files; it starts with default signal handling.
-class Child {
-public:
-    // env: "NAME=value" sets, "NAME" alone removes. keepFd, if given, is passed as fd 3.
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const fs::path& out, const fs::path& err, int keepFd = -1)
-    {
-        pid_ = ::fork();
-        if (pid_ != 0)
-            return;
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || o < 0 || e < 0)
-            ::_exit(127);
-        ::dup2(in, 0);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        if (keepFd >= 0)
-            ::dup2(keepFd, 3);
-        ::signal(SIGINT, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        testing_support::execWithEnvironment(argv, env);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child()
-    {
-        if (pid_ > 0 && !ended_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    void signal(int number) const { ::kill(pid_, number); }
-
-    // Waits at most the given time; past it, the process is killed.
-    Ending wait(std::chrono::duration<double> limit)
-    {
-        Ending ending;
-        if (pid_ <= 0)
-            return ending;
-        const auto deadline = Clock::now() + limit;
-        int status = 0;
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (Clock::now() > deadline) {
-                ending.timedOut = true;
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        ended_ = true;
-        ending.exited = WIFEXITED(status);
-        ending.status = ending.exited ? WEXITSTATUS(status) : -1;
-        ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-        return ending;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool ended_ = false;
-};
-
-// An X server of the test's own, on the first free display number.
-class VirtualScreen {
-public:
-    explicit VirtualScreen(const fs::path& dir)
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        server_.emplace(std::vector<std::string>{findInPath("Xvfb"), "-displayfd", "3", "-screen", "0",
-                                                 "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                        std::vector<std::string>{}, dir / "xvfb.out", dir / "xvfb.err", fds[1]);
-        ::close(fds[1]);
-        // Xvfb writes its display number once it accepts clients.
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&ready, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (c == '\n' && !number.empty())
-            name_ = ":" + number;
-    }
-    ~VirtualScreen()
-    {
-        if (server_) {
-            server_->signal(SIGTERM);
-            server_->wait(5s);
-        }
-    }
-    const std::string& name() const { return name_; }  // empty if it did not start
-
-private:
-    std::optional<Child> server_;
-    std::string name_;
-};
 
 class WindowDemo : public ::testing::Test {
 protected:
@@ -182,8 +57,8 @@ protected:
             ASSERT_TRUE(frame) << name;
             frames_.push_back(std::move(*frame));
         }
-        screen_.emplace(dir_);
-        ASSERT_FALSE(screen_->name().empty()) << "Xvfb did not start: " << readText(dir_ / "xvfb.err");
+        screen_.emplace(dir_, "1280x1024x24");
+        ASSERT_FALSE(screen_->name().empty()) << "Xvfb did not start: " << readText(dir_ / "xvfb.log");
     }
 
     void TearDown() override
