@@ -578,7 +578,8 @@ TEST_F(TerminalDriver, InsideGnuScreenGetsBlockSymbols)
     PaneSetup run;
     // COLORTERM as the terminal outside sets it: screen passes no true colour.
     run.environment = {"COLORTERM=truecolor", "SCREENDIR=" + sockets.string()};
-    run.launcher = "screen -q";
+    // -U: UTF-8 whatever the locale, as the block symbols are (CI may have none).
+    run.launcher = "screen -q -U";
     TerminalPane pane(run);
     const Picture sine = pane.waitFor(showsSine);
     EXPECT_TRUE(showsSine(sine)) << pane.capture();
