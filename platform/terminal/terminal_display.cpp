@@ -159,6 +159,17 @@ void onResize(int)
 
 void installStopHandler();
 
+// Takes the terminal again after a stop, and has readKey draw the picture.
+void takeTerminalBack()
+{
+    if (saved.stopped) {
+        saved.stopped = 0;
+        enterScreen();
+    }
+    saved.redraw = 1;
+    wake();
+}
+
 // Puts the terminal back, then stops by the default action; on SIGCONT the
 // process goes on here. Where the stop is discarded (no shell waits to
 // continue the process: its process group is orphaned), the terminal is
@@ -180,25 +191,15 @@ void onStop(int)
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(SIGTSTP);
     installStopHandler();
-    if (saved.stopped) {
-        saved.stopped = 0;
-        enterScreen();
-        saved.redraw = 1;
-        wake();
-    }
+    if (saved.stopped)
+        takeTerminalBack();
     errno = savedErrno;
 }
 
-// Takes the terminal again after a stop, and has readKey draw the picture.
 void onContinue(int)
 {
     const int savedErrno = errno;
-    if (saved.stopped) {
-        saved.stopped = 0;
-        enterScreen();
-    }
-    saved.redraw = 1;
-    wake();
+    takeTerminalBack();
     errno = savedErrno;
 }
 
