@@ -139,6 +139,19 @@ std::vector<Frame> referenceFrames()
 }
 
 // The last sixel image in some output, and the cursor move before it.
+// Why a sixel image does not show the frame at its own size ("" when it
+// does): its size, or the first pixel that differs.
+std::string differenceFrom(const testing_support::SixelImage& image, const Frame& frame)
+{
+    if (image.width != frame.width || image.height != frame.height)
+        return "the image is " + std::to_string(image.width) + " x " + std::to_string(image.height);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            if (image.at(x, y) != frame.at(x, y))
+                return "the pixel at " + std::to_string(x) + "," + std::to_string(y) + " differs";
+    return "";
+}
+
 std::optional<std::pair<std::string, std::string>> lastSixel(const std::string& out)
 {
     const std::size_t start = out.rfind("\033P");
@@ -223,12 +236,7 @@ TEST_F(TerminalPixels, SixelsShowEveryPixelInItsColour)
         ASSERT_TRUE(sixel) << "screen " << i + 1;
         EXPECT_EQ(sixel->first, "\033[9;19H");
         const auto image = testing_support::readSixel(sixel->second);
-        ASSERT_EQ(image.width, 640);
-        ASSERT_EQ(image.height, 480);
-        const Frame& f = frames_[static_cast<std::size_t>(i)];
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x)
-                ASSERT_EQ(image.at(x, y), f.at(x, y)) << "screen " << i + 1 << " at " << x << "," << y;
+        ASSERT_EQ(differenceFrom(image, frames_[static_cast<std::size_t>(i)]), "") << "screen " << i + 1;
     }
     EXPECT_NE(run.screens.back().find("\033[?1049l"), std::string::npos) << "main screen back";
 }
@@ -322,12 +330,7 @@ TEST_F(TerminalPixels, AnXtermThatSaysItHasSixelsGetsExactSixelsWithinItsLimit)
             EXPECT_LE(image.height, 1000);
         }
         const auto& image = images.back();
-        ASSERT_EQ(image.width, 640);
-        ASSERT_EQ(image.height, 480);
-        const Frame& f = frames_[static_cast<std::size_t>(i)];
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x)
-                ASSERT_EQ(image.at(x, y), f.at(x, y)) << "screen " << i + 1 << " at " << x << "," << y;
+        ASSERT_EQ(differenceFrom(image, frames_[static_cast<std::size_t>(i)]), "") << "screen " << i + 1;
     }
 }
 
