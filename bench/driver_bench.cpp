@@ -13,6 +13,7 @@
 
 #include "graphics_session.h"
 #include "platform/display.h"
+#include "platform/png/png_display.h"
 #include "platform/graphics.h"
 #include "pseudo_terminal.h"
 

@@ -1,6 +1,8 @@
 #pragma once
 // What a display driver implements, and the table the graphics layer picks one
-// from. Each driver lives in one file of its own.
+// from. Each driver lives in a folder of its own below platform/ and declares
+// its open function in its own header; drivers.cpp is the one place that
+// lists them.
 
 #include <cstdint>
 #include <memory>
@@ -80,25 +82,5 @@ struct OpenedDisplay {
 // driver that opens.
 OpenedDisplay openDisplay(const char* choice, const Frame& frame,
                           std::span<const DisplayDriver> drivers);
-
-// The headless driver: writes each shown frame to DIR/frame-N.png.
-std::unique_ptr<Display> openPngDisplay(const std::string& dir, const Frame& frame,
-                                        std::int16_t& error);
-
-// A desktop window, through SDL2.
-std::unique_ptr<Display> openWindowDisplay(const std::string& arg, const Frame& frame,
-                                           std::int16_t& error);
-
-// The text terminal on standard input and output, through libchafa.
-std::unique_ptr<Display> openTerminalDisplay(const std::string& arg, const Frame& frame,
-                                             std::int16_t& error);
-
-// The frame as a 4-bit indexed PNG in the default palette; empty if libpng
-// could not make it.
-std::string encodePng(const Frame& frame);
-
-// Writes the frame as an indexed PNG with the default palette, complete or not
-// at all. Returns false, with errno's text in reason, when it could not.
-bool writeFramePng(const std::string& path, const Frame& frame, std::string& reason);
 
 }  // namespace platform

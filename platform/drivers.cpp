@@ -3,6 +3,13 @@
 // libraries (see the root CMakeLists.txt); the png driver always is.
 
 #include "platform/display.h"
+#include "platform/png/png_display.h"
+#ifdef VGADEMO_WINDOW_DRIVER
+#include "platform/window/window_display.h"
+#endif
+#ifdef VGADEMO_TERMINAL_DRIVER
+#include "platform/terminal/terminal_display.h"
+#endif
 
 namespace platform {
 

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/display.h"
+#include "platform/png/png_display.h"
 #include "platform/graphics.h"
 #include "platform/palette.h"
 #include "png_reader.h"

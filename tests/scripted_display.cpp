@@ -1,5 +1,7 @@
 #include "scripted_display.h"
 
+#include "platform/png/png_display.h"
+
 namespace testing_support {
 
 Script& script()

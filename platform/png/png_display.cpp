@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/display.h"
+#include "platform/png/png_display.h"
 #include "platform/graphics.h"
 #include "platform/palette.h"
 

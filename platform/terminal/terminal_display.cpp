@@ -46,7 +46,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/display.h"
+#include "platform/terminal/terminal_display.h"
 #include "platform/graphics.h"
 #include "platform/terminal/terminal_canvas.h"
 #include "platform/terminal/terminal_image.h"

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/png/png_display.h"
+
 #include "platform/terminal/terminal_canvas.h"
 
 namespace platform {

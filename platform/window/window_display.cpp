@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <deque>
 
-#include "platform/display.h"
+#include "platform/window/window_display.h"
 #include "platform/graphics.h"
 #include "platform/palette.h"
 #include "platform/window/sdl_library.h"

@@ -18,6 +18,7 @@
 
 #include "fuzz_input.h"
 #include "platform/display.h"
+#include "platform/png/png_display.h"
 #include "platform/graphics.h"
 #include "png_reader.h"
 
