@@ -13,9 +13,9 @@ namespace platform {
     X(SDL_DestroyTexture) X(SDL_DestroyWindow) X(SDL_GetDisplayUsableBounds)                  \
     X(SDL_GetRendererOutputSize) X(SDL_InitSubSystem) X(SDL_LockTexture)                      \
     X(SDL_LogSetOutputFunction) X(SDL_Quit) X(SDL_QuitSubSystem) X(SDL_RenderClear)           \
-    X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_SetHint) X(SDL_SetRenderDrawColor)           \
-    X(SDL_SetTextureBlendMode) X(SDL_SetTextureScaleMode) X(SDL_ShowWindow)                   \
-    X(SDL_StartTextInput) X(SDL_UnlockTexture) X(SDL_WaitEventTimeout)
+    X(SDL_PushEvent) X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_SetHint)                    \
+    X(SDL_SetRenderDrawColor) X(SDL_SetTextureBlendMode) X(SDL_SetTextureScaleMode)           \
+    X(SDL_ShowWindow) X(SDL_StartTextInput) X(SDL_UnlockTexture) X(SDL_WaitEvent)
 
 struct SdlLibrary {
 #define VGADEMO_SDL_POINTER(name) decltype(&::name) name;

@@ -4,34 +4,25 @@
 // window ends the program with status 0; Ctrl-C in its terminal, with 130.
 //
 // The window repaints itself from the last frame shown while the program waits
-// for a key; while the program draws, events wait in SDL's queue.
+// for a key; while the program draws, events wait in SDL's queue. Waiting, it
+// sleeps until the display server or a Ctrl-C wakes it (window_interrupt.h).
 
 #include <array>
-#include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 
 #include "platform/window/window_display.h"
 #include "platform/graphics.h"
 #include "platform/palette.h"
 #include "platform/window/sdl_library.h"
+#include "platform/window/window_interrupt.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_layout.h"
 
 namespace platform {
 
 namespace {
-
-// How long one wait for events lasts before a Ctrl-C is looked for again; a
-// signal usually cuts the wait short anyway.
-constexpr Uint32 kWaitMilliseconds = 100;
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void onInterrupt(int)
-{
-    interrupted = 1;
-}
 
 void discardLogMessage(void*, int, SDL_LogPriority, const char*) {}
 
@@ -69,15 +60,13 @@ public:
     Key readKey() override;
 
 private:
-    void installInterruptHandler();
     void upload(const Frame& frame);
     void paint();
     void handle(const SDL_Event& event);
 
     const SdlLibrary* sdl_ = nullptr;  // loaded at open
     bool sdlStarted_ = false;
-    bool handlerInstalled_ = false;
-    struct sigaction previousHandler_{};
+    std::optional<InterruptWatch> interrupt_;  // from before SDL starts to after it stops
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -95,7 +84,7 @@ bool WindowDisplay::open(const Frame& frame)
     if (sdl_ == nullptr)
         return false;
     sdl_->SDL_LogSetOutputFunction(discardLogMessage, nullptr);
-    installInterruptHandler();
+    interrupt_.emplace();
     sdl_->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C is ours, not an SDL_QUIT
     sdl_->SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");  // desktops only; the user's SDL_VIDEODRIVER wins
     // One present per key read needs no GPU: drawing in software keeps the GL
@@ -105,6 +94,7 @@ bool WindowDisplay::open(const Frame& frame)
     sdlStarted_ = true;
     if (sdl_->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
+    interrupt_->wakeThrough(*sdl_);
 
     frameWidth_ = frame.width;
     frameHeight_ = frame.height;
@@ -132,6 +122,8 @@ bool WindowDisplay::open(const Frame& frame)
 
 WindowDisplay::~WindowDisplay()
 {
+    if (interrupt_)
+        interrupt_->stopWaking();  // nothing may push events into a closing SDL
     if (texture_ != nullptr)
         sdl_->SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr)
@@ -142,23 +134,6 @@ WindowDisplay::~WindowDisplay()
         sdl_->SDL_QuitSubSystem(SDL_INIT_VIDEO);
         sdl_->SDL_Quit();
     }
-    if (handlerInstalled_)
-        ::sigaction(SIGINT, &previousHandler_, nullptr);
-}
-
-// Ctrl-C sets a flag that readKey answers with Key::quit(130), also when it came
-// while the program was drawing. A SIGINT the program was started to ignore
-// stays ignored.
-void WindowDisplay::installInterruptHandler()
-{
-    interrupted = 0;
-    struct sigaction action{};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGINT, nullptr, &previousHandler_) != 0 || previousHandler_.sa_handler == SIG_IGN)
-        return;
-    handlerInstalled_ = ::sigaction(SIGINT, &action, nullptr) == 0;
 }
 
 void WindowDisplay::show(const Frame& frame)
@@ -199,10 +174,11 @@ void WindowDisplay::paint()
     sdl_->SDL_RenderPresent(renderer_);
 }
 
+// Ctrl-C is answered first, also when keys typed before it are still queued.
 Key WindowDisplay::readKey()
 {
     for (;;) {
-        if (interrupted)
+        if (interrupt_->interrupted())
             return Key::quit(130);
         if (!keys_.empty()) {
             const Key key = keys_.front();
@@ -210,7 +186,7 @@ Key WindowDisplay::readKey()
             return key;
         }
         SDL_Event event;
-        if (sdl_->SDL_WaitEventTimeout(&event, kWaitMilliseconds) == 1)
+        if (sdl_->SDL_WaitEvent(&event) == 1)
             handle(event);
     }
 }
