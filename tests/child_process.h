@@ -40,6 +40,7 @@ public:
     ~Child();
 
     void signal(int number) const;
+    pid_t pid() const { return pid_; }
 
     // Waits at most the given time; past it, the process group is killed.
     Ending wait(std::chrono::duration<double> limit);

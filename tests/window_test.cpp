@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -209,6 +210,60 @@ TEST_F(WindowDemo, CloseButtonEndsWithStatusZero)
     ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
     ASSERT_TRUE(testing_support::requestWindowClose(screen_->name(), std::stoul(id)));
     expectCleanExit(0);
+}
+
+// How often each thread of a process has gone to sleep so far (the kernel's
+// count of voluntary context switches), by thread id.
+std::map<std::string, long> sleepsByThread(pid_t pid)
+{
+    std::map<std::string, long> sleeps;
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        std::istringstream status(readText(task.path() / "status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                sleeps[task.path().filename().string()] = std::stol(line.substr(line.find(':') + 1));
+    }
+    return sleeps;
+}
+
+// Each time a sleeping thread wakes it has slept once more: the wake-ups
+// between two counts, with the threads that woke.
+long wakeUpsBetween(const std::map<std::string, long>& before, const std::map<std::string, long>& after,
+                    std::string& which)
+{
+    long total = 0;
+    for (const auto& [thread, count] : after) {
+        const auto earlier = before.find(thread);
+        const long woke = count - (earlier == before.end() ? 0 : earlier->second);
+        if (woke > 0)
+            which += " thread " + thread + ": " + std::to_string(woke);
+        total += woke;
+    }
+    return total;
+}
+
+// Waiting for a key, the window sleeps until something happens: no thread of
+// the program wakes over two idle seconds (a wait that looked for Ctrl-C every
+// 100 ms woke 20 times). Ctrl-C still wakes it, at once.
+TEST_F(WindowDemo, SleepsWhileIdleAndWakesForCtrlC)
+{
+    if (!fs::exists("/proc/self/task"))
+        GTEST_SKIP() << "no /proc to count wake-ups in";
+    const std::string id = startDemo();
+    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
+    std::this_thread::sleep_for(200ms);  // the focus and capture's events handled
+
+    const auto before = sleepsByThread(demo_->pid());
+    ASSERT_FALSE(before.empty());
+    std::this_thread::sleep_for(2s);
+    std::string which;
+    EXPECT_LE(wakeUpsBetween(before, sleepsByThread(demo_->pid()), which), 1) << which;
+
+    demo_->signal(SIGINT);
+    expectCleanExit(130);
 }
 
 TEST_F(WindowDemo, CtrlCEndsWithStatus130)
