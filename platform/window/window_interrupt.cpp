@@ -6,6 +6,10 @@
 // byte, and SDL wakes its waiting thread for an event pushed from another.
 // The flag tells readKey what the event means, also when the Ctrl-C came
 // while the program was drawing.
+//
+// On X11, SDL's wait is one poll without a timeout, which a signal cuts short;
+// that alone would miss a Ctrl-C that comes just before the wait begins, or
+// that the kernel hands to another thread. The event cannot be missed.
 
 #include "platform/window/window_interrupt.h"
 
