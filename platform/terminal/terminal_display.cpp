@@ -117,62 +117,17 @@ public:
 
     bool enter() { return session_.emplace().enter(); }
 
-    // Sends the queries and reads the answers until the device attributes
-    // come or the wait runs out. Keys typed meanwhile are kept for readKey.
-    TerminalAnswers ask()
+    // Asks the terminal what it can do, unless it says it is dumb (it would
+    // show the queries as text), and chooses the mode from what it answers
+    // within a short wait and from the environment. Answers that come later
+    // are read while a key is awaited, and the mode chosen again.
+    void start(const ModeRequest& request, const TerminalEnvironment& environment)
     {
-        constexpr auto kLongestWait = std::chrono::milliseconds(200);
-        TerminalAnswers answers;
-        const TerminalSize kernel = kernelTerminalSize();
-        const std::string query = capabilityQuery(kernel.pixelWidth == 0 || kernel.pixelHeight == 0);
-        {
-            const StopsHeld held;
-            writeTerminal(query);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
-        while (!answers.attributes) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                break;
-            pollfd input{STDIN_FILENO, POLLIN, 0};
-            const int ready = ::poll(&input, 1, static_cast<int>(left.count()));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0)
-                break;
-            unsigned char bytes[256];
-            const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            std::vector<Key> keys;
-            std::vector<std::string> replies;
-            decoder_.feed(std::span(bytes, static_cast<std::size_t>(n)), keys, replies);
-            keys_.insert(keys_.end(), keys.begin(), keys.end());
-            for (const std::string& reply : replies)
-                answers.add(reply);
-        }
-        return answers;
-    }
-
-    // How the frame is shown from now on; the cell size and image limit are
-    // the terminal's answers (0 where it gave none).
-    void use(const TerminalMode& mode, const TerminalAnswers& answers)
-    {
-        session_->setNote(mode.note);
-        pixels_ = mode.pixels;
-        colours_ = chafaColours(mode.colours);
-        cellWidth_ = answers.cellWidth;
-        cellHeight_ = answers.cellHeight;
-        if (cellWidth_ == 0 && answers.textWidth > 0) {
-            const TerminalSize size = kernelTerminalSize();
-            cellWidth_ = answers.textWidth / size.columns;
-            cellHeight_ = answers.textHeight / size.rows;
-        }
-        if (pixels_ == PixelMode::sixel)
-            limit_ = {answers.sixelLimit().first, answers.sixelLimit().second};
+        request_ = request;
+        environment_ = environment;
+        if (environment.term != "dumb")
+            ask();
+        choose();
     }
 
     void show(const Frame& frame) override
@@ -205,6 +160,100 @@ public:
     }
 
 private:
+    // Sends the queries and reads the answers until the device attributes,
+    // the last query, come or the first picture can wait no longer. Keys
+    // typed meanwhile are kept for readKey.
+    void ask()
+    {
+        constexpr auto kLongestWait = std::chrono::milliseconds(200);
+        const TerminalSize kernel = kernelTerminalSize();
+        const std::string query = capabilityQuery(kernel.pixelWidth == 0 || kernel.pixelHeight == 0);
+        {
+            const StopsHeld held;
+            writeTerminal(query);
+        }
+        expectingAnswers_ = true;
+        const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+        while (expectingAnswers_) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            const int ready = ::poll(&input, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0 || !readInput())
+                break;
+        }
+    }
+
+    // Reads what the terminal sent: keys into keys_, and while answers are
+    // expected, the replies into answers_. False once the terminal can no
+    // longer be read; replies says whether any answer came.
+    bool readInput(bool* replied = nullptr)
+    {
+        unsigned char bytes[256];
+        const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+            return false;
+        if (n < 0)
+            return true;
+        std::vector<Key> keys;
+        const std::span input(bytes, static_cast<std::size_t>(n));
+        if (expectingAnswers_) {
+            std::vector<std::string> replies;
+            decoder_.feed(input, keys, replies);
+            for (const std::string& reply : replies)
+                answers_.add(reply);
+            // The device attributes are answered last: nothing more will come.
+            expectingAnswers_ = !answers_.attributes;
+            if (replied != nullptr)
+                *replied = !replies.empty();
+        } else {
+            decoder_.feed(input, keys);
+        }
+        keys_.insert(keys_.end(), keys.begin(), keys.end());
+        return true;
+    }
+
+    // The mode from the request, the environment and the answers so far; the
+    // cell size and image limit from the answers (0 where none came).
+    void choose()
+    {
+        const TerminalMode mode = chooseTerminalMode(request_, environment_, answers_);
+        session_->setNote(mode.note);
+        pixels_ = mode.pixels;
+        colours_ = chafaColours(mode.colours);
+        cellWidth_ = answers_.cellWidth;
+        cellHeight_ = answers_.cellHeight;
+        if (cellWidth_ == 0 && answers_.textWidth > 0) {
+            const TerminalSize size = kernelTerminalSize();
+            cellWidth_ = answers_.textWidth / size.columns;
+            cellHeight_ = answers_.textHeight / size.rows;
+        }
+        limit_ = {};
+        if (pixels_ == PixelMode::sixel)
+            limit_ = {answers_.sixelLimit().first, answers_.sixelLimit().second};
+    }
+
+    // Answers that came after the first picture: the mode chosen again, and
+    // the picture drawn anew, all of it, where that changes how it is shown.
+    void chooseAgain()
+    {
+        const PixelMode pixels = pixels_;
+        const ChafaCanvasMode colours = colours_;
+        const int cellWidth = cellWidth_, cellHeight = cellHeight_;
+        const ImageLimit limit = limit_;
+        choose();
+        const bool changed = pixels != pixels_ || colours != colours_ || cellWidth != cellWidth_ ||
+                             cellHeight != cellHeight_ || !(limit == limit_);
+        if (changed && last_.width > 0) {
+            drawn_ = false;
+            draw(currentSize());
+        }
+    }
+
     // Waits for bytes, a resize or the end of the Esc wait; false once the
     // terminal can no longer be read.
     bool waitForInput()
@@ -219,15 +268,14 @@ private:
             decoder_.timeout(keys);
         if (fds[1].revents & POLLIN)
             onWake();
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            unsigned char bytes[256];
-            const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
-            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
-                return false;
-            if (n > 0)
-                decoder_.feed(std::span(bytes, static_cast<std::size_t>(n)), keys);
-        }
         keys_.insert(keys_.end(), keys.begin(), keys.end());
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            bool replied = false;
+            if (!readInput(&replied))
+                return false;
+            if (replied)
+                chooseAgain();
+        }
         return true;
     }
 
@@ -383,6 +431,10 @@ private:
 
     ChafaTermInfo* info_;
     std::optional<TerminalSession> session_;
+    ModeRequest request_;
+    TerminalEnvironment environment_;
+    TerminalAnswers answers_;       // what the terminal said so far
+    bool expectingAnswers_ = false;  // asked, and the device attributes not yet answered
     PixelMode pixels_ = PixelMode::symbols;
     ChafaCanvasMode colours_ = CHAFA_CANVAS_MODE_TRUECOLOR;
     int cellWidth_ = 0, cellHeight_ = 0;  // what the terminal told, where the kernel has no pixels
@@ -424,9 +476,7 @@ std::unique_ptr<Display> openTerminalDisplay(const std::string& arg, const Frame
     auto display = std::make_unique<TerminalDisplay>(info);
     if (!display->enter())
         return nullptr;
-    // A terminal that says it is dumb would show the queries as text.
-    const TerminalAnswers answers = environment.term == "dumb" ? TerminalAnswers{} : display->ask();
-    display->use(chooseTerminalMode(*request, environment, answers), answers);
+    display->start(*request, environment);
     error = kGraphOk;
     return display;
 }
