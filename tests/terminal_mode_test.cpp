@@ -146,6 +146,24 @@ TEST(TerminalModeChoice, AnswersThatComeLateChooseAgain)
     EXPECT_EQ(platform::chooseTerminalMode({}, xterm, answers).pixels, PixelMode::sixel);
 }
 
+TEST(TerminalModeChoice, KnowsTheMultiplexersThatTakeAnApcStringForATitle)
+{
+    const struct {
+        const char* term;
+        bool screen, tmux, inside;
+    } cases[] = {
+        {"tmux-256color", false, true, true}, {"screen", false, true, true},
+        {"screen.xterm-256color", true, false, true}, {"xterm-256color", true, false, true},
+        // Over SSH from inside one: neither TMUX nor STY, only TERM tells.
+        {"tmux-256color", false, false, true}, {"screen-256color", false, false, true},
+        {"xterm-256color", false, false, false}, {"xterm-kitty", false, false, false},
+        {"linux", false, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::insideMultiplexer(env(c.term, "", "", c.screen, c.tmux, sym, c256)), c.inside)
+            << c.term << (c.screen ? " STY" : "") << (c.tmux ? " TMUX" : "");
+}
+
 TEST(TerminalModeChoice, ReadsOnlyTheModesItKnows)
 {
     EXPECT_TRUE(platform::parseModeRequest(""));

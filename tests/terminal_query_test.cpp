@@ -157,6 +157,9 @@ TEST(TerminalQuery, AsksForThePixelSizeOnlyWhereToldAndTheAttributesLast)
         EXPECT_NE(q.find("\033[>q"), std::string::npos);
         EXPECT_NE(q.find("\033[?2;1S"), std::string::npos);
     }
+    const std::string noKitty = platform::capabilityQuery(false, false);
+    EXPECT_EQ(noKitty.find("\033_"), std::string::npos) << "no APC string at all";
+    EXPECT_EQ(noKitty.rfind("\033[c"), noKitty.size() - 3);
 }
 
 TEST(TerminalQuery, PixelSizesAndGarbage)

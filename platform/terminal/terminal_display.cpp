@@ -167,7 +167,8 @@ private:
     {
         constexpr auto kLongestWait = std::chrono::milliseconds(200);
         const TerminalSize kernel = kernelTerminalSize();
-        const std::string query = capabilityQuery(kernel.pixelWidth == 0 || kernel.pixelHeight == 0);
+        const std::string query = capabilityQuery(kernel.pixelWidth == 0 || kernel.pixelHeight == 0,
+                                                  !insideMultiplexer(environment_));
         {
             const StopsHeld held;
             writeTerminal(query);

@@ -43,6 +43,11 @@ const char* modeName(PixelMode mode)
 
 }  // namespace
 
+bool insideMultiplexer(const TerminalEnvironment& e)
+{
+    return e.insideTmux || e.insideScreen || startsWith(e.term, "tmux") || startsWith(e.term, "screen");
+}
+
 std::optional<ModeRequest> parseModeRequest(std::string_view arg)
 {
     if (arg.empty())

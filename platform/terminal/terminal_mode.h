@@ -37,6 +37,12 @@ struct TerminalEnvironment {
     ColourMode knownColours = ColourMode::plain;
 };
 
+// Whether the terminal is a multiplexer's (tmux, GNU screen; also where TERM
+// names one, as over SSH from inside it). Those take an APC string, such as
+// the kitty graphics query, for the pane's title or status line, and never
+// pass it on: they are not sent one.
+bool insideMultiplexer(const TerminalEnvironment& environment);
+
 // How the frame is shown, and, where a mode asked for gave way, the note why
 // for standard error ("" for none).
 struct TerminalMode {

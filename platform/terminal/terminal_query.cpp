@@ -88,10 +88,11 @@ void addKitty(TerminalAnswers& a, std::string_view body)
 
 }  // namespace
 
-std::string capabilityQuery(bool askPixelSize)
+std::string capabilityQuery(bool askPixelSize, bool askKitty)
 {
     std::string q;
-    q += kKittyQuery;
+    if (askKitty)
+        q += kKittyQuery;
     q += kVersionQuery;
     q += kSixelLimitQuery;
     if (askPixelSize)

@@ -13,11 +13,11 @@ namespace platform {
 // How the frame is shown.
 enum class PixelMode { symbols, sixel, kitty, iterm2 };
 
-// The queries, sent together: the kitty graphics query, XTVERSION, the sixel
-// geometry limit, where asked the text area and cell size in pixels, and the
-// primary device attributes last, which every terminal answers, so their
-// reply ends the wait.
-std::string capabilityQuery(bool askPixelSize);
+// The queries, sent together: the kitty graphics query where asked, XTVERSION,
+// the sixel geometry limit, where asked the text area and cell size in pixels,
+// and the primary device attributes last, which every terminal answers, so
+// their reply ends the wait.
+std::string capabilityQuery(bool askPixelSize, bool askKitty = true);
 
 // What the terminal said about itself.
 struct TerminalAnswers {
