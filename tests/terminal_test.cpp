@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -633,7 +634,8 @@ void PrintTo(const ScreenSettings& s, std::ostream* os) { *os << s.name; }
 
 class TerminalInScreen : public TerminalDriver, public ::testing::WithParamInterface<ScreenSettings> {};
 
-// However the program ends, the shell in the window goes on on a clean screen
+// However the program ends (normally, Ctrl-C, a signal, a crash), the shell
+// in the window goes on on a clean screen
 // (or on its earlier lines, where the alternate screen works), not over the
 // last picture; and the pane's title is left alone.
 TEST_P(TerminalInScreen, TheShellGoesOnOnACleanScreen)
@@ -647,8 +649,14 @@ TEST_P(TerminalInScreen, TheShellGoesOnOnACleanScreen)
                                     << "\"$@\"\n"
                                     << "echo \"ended with $?\"\n"
                                     << "exec sleep 600\n";
-    for (const char* ending : {"Enter Enter Enter", "C-c"}) {
-        SCOPED_TRACE(ending);
+    const struct {
+        const char* keys;  // sent with send-keys, or
+        int signal;        // sent with kill
+        int status;
+    } endings[] = {{"Enter Enter Enter", 0, 0}, {"C-c", 0, 130}, {nullptr, SIGTERM, 143},
+                   {nullptr, SIGSEGV, 139}};
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.keys != nullptr ? ending.keys : strsignal(ending.signal));
         PaneSetup run;
         run.environment = {"SCREENDIR=" + (dir / "sockets").string()};
         run.launcher = "screen -q -U -c '" + (dir / "screenrc").string() + "' sh '" +
@@ -656,8 +664,11 @@ TEST_P(TerminalInScreen, TheShellGoesOnOnACleanScreen)
         run.before = "mkdir -m 700 '" + (dir / "sockets").string() + "'; printf '\\033]2;title before\\033\\\\'";
         TerminalPane pane(run);
         ASSERT_TRUE(showsSine(pane.waitFor(showsSine))) << pane.capture();
-        pane.keys(ending);
-        const std::string expected = std::string("ended with ") + (ending[0] == 'C' ? "130" : "0");
+        if (ending.keys != nullptr)
+            pane.keys(ending.keys);
+        else
+            ASSERT_EQ(::kill(pane.pid(), ending.signal), 0);
+        const std::string expected = "ended with " + std::to_string(ending.status);
         const Picture after = pane.waitFor([&](const Picture&) {
             return pane.capture().find(expected) != std::string::npos;
         });

@@ -16,8 +16,12 @@ namespace platform {
 
 namespace {
 
-// Leaves the alternate screen and shows the cursor, with colours reset.
-constexpr char kRestoreScreen[] = "\033[0m\033[?25h\033[?1049l";
+// Clears the screen and homes the cursor, then leaves the alternate screen and
+// shows the cursor, with colours reset. Where the alternate screen works,
+// leaving it brings the earlier contents back; where it is ignored (GNU
+// screen without altscreen), the shell goes on on a clean screen instead of
+// over the last picture.
+constexpr char kRestoreScreen[] = "\033[0m\033[H\033[2J\033[?25h\033[?1049l";
 constexpr char kEnterScreen[] = "\033[?1049h\033[?25l\033[0m\033[2J";
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,

@@ -7,9 +7,10 @@
 // cursor hidden and the keyboard raw (no echo, no signals from keys: Ctrl-C
 // and Ctrl-Z arrive as bytes). Every way out puts it back, the screen cleared
 // first so that where the alternate screen is ignored (GNU screen without
-// altscreen) the shell goes on on a clean screen: the destructor, and for the
-// signals that end the process a handler that restores with async-signal-safe
-// calls only and then dies of the signal.
+// altscreen) the shell goes on on a clean screen: the destructor, a
+// job-control stop, and for the signals that end the process (a crash too) a
+// handler that restores with async-signal-safe calls only and then dies of
+// the signal.
 //
 // Job control: SIGTSTP puts the terminal back before the process stops;
 // SIGCONT takes it over again and has the picture drawn anew. SIGWINCH and
