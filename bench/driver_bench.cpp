@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -173,6 +174,53 @@ void BM_terminal_open(benchmark::State& state, Answering answering)
         ::unsetenv("TERM");
 }
 
+// Answers that come after the first picture, as over a slow link: the time
+// from their arrival to the end of the picture drawn anew in the mode they
+// choose, while the driver waits for a key. xterm -ti vt340 ends in sixels,
+// kitty in kitty images.
+void BM_terminal_late_answers(benchmark::State& state, const char* replies, const char* ending,
+                              int delayMs)
+{
+    const platform::Frame frame = bench::sineScreenFrame(state);
+    if (frame.pixels.empty())
+        return;
+    bench::PseudoTerminal terminal(kColumns, kRows, kPixelWidth, kPixelHeight, replies,
+                                   std::chrono::milliseconds(delayMs));
+    if (!terminal.ok()) {
+        state.SkipWithError(("no pseudo-terminal: " + terminal.error()).c_str());
+        return;
+    }
+    const char* term = std::getenv("TERM");
+    const std::string savedTerm = term != nullptr ? term : "";
+    ::setenv("TERM", "xterm", 1);
+    for (auto _ : state) {
+        terminal.watchAfterReplies(ending);
+        std::unique_ptr<platform::Display> display = openTerminal(state, "", frame);
+        if (!display)
+            break;
+        display->show(frame);
+        display->readKey();  // Enter, typed once the picture is drawn anew
+        const auto upgrade = terminal.upgradeTime();
+        if (!upgrade) {
+            state.SkipWithError("the picture was not drawn anew");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(*upgrade).count());
+        display.reset();
+        terminal.settle();
+    }
+    if (term != nullptr)
+        ::setenv("TERM", savedTerm.c_str(), 1);
+    else
+        ::unsetenv("TERM");
+}
+
+// xterm -ti vt340's answers, and kitty's; what ends the picture in each mode.
+constexpr const char* kXtermVt340 = "\033P>|XTerm(379)\033\\\033[?63;1;2;4;6;9;15;16;22;28c";
+constexpr const char* kKitty = "\033_Gi=31;OK\033\\\033P>|kitty(0.26.5)\033\\\033[?62;c";
+constexpr const char* kSixelEnd = "\033\\";
+constexpr const char* kKittyLastChunk = "m=0;";
+
 // ---- The window driver ------------------------------------------------------
 
 // A frame shown in a window on the desktop in DISPLAY or WAYLAND_DISPLAY:
@@ -219,6 +267,15 @@ bool registerForEachMode(const char* name, void (*fn)(benchmark::State&, const c
 BENCHMARK_CAPTURE(BM_terminal_open, no_query, Answering::noQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_terminal_open, answered_at_once, Answering::atOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_terminal_open, never_answered, Answering::never)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_terminal_late_answers, xterm_vt340_300ms, kXtermVt340, kSixelEnd, 300)
+    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_terminal_late_answers, xterm_vt340_1s, kXtermVt340, kSixelEnd, 1000)
+    ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_terminal_late_answers, kitty_300ms, kKitty, kKittyLastChunk, 300)
+    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_terminal_late_answers, kitty_1s, kKitty, kKittyLastChunk, 1000)
+    ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 [[maybe_unused]] const bool terminalFrameRegistered = registerForEachMode("BM_terminal_frame", BM_terminal_frame);
 [[maybe_unused]] const bool terminalRedrawRegistered = registerForEachMode("BM_terminal_redraw", BM_terminal_redraw);

@@ -1,9 +1,11 @@
 #include "pseudo_terminal.h"
 
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,8 +30,8 @@ std::string failure(const char* what)
 }  // namespace
 
 PseudoTerminal::PseudoTerminal(int columns, int rows, int pixelWidth, int pixelHeight,
-                               std::string replies)
-    : replies_(std::move(replies))
+                               std::string replies, std::chrono::milliseconds replyDelay)
+    : replies_(std::move(replies)), replyDelay_(replyDelay)
 {
     // Raw from the start: no output processing changes the bytes counted.
     termios modes{};
@@ -96,13 +98,49 @@ std::uint64_t PseudoTerminal::settle()
     return bytes;
 }
 
+void PseudoTerminal::watchAfterReplies(std::string ending)
+{
+    const std::lock_guard lock(mutex_);
+    ending_ = std::move(ending);
+    afterReplies_.clear();
+    repliedAt_.reset();
+    upgrade_.reset();
+}
+
+std::optional<std::chrono::nanoseconds> PseudoTerminal::upgradeTime()
+{
+    const std::lock_guard lock(mutex_);
+    return upgrade_;
+}
+
 // Counts everything read; the marker, which only ever ends a stretch of
-// output, is taken off the count and reported to settle.
+// output, is taken off the count and reported to settle. Replies go out
+// replyDelay_ after the device attributes were asked for.
 void PseudoTerminal::read()
 {
+    using Clock = std::chrono::steady_clock;
     std::string tail;  // the last bytes read, long enough to hold the marker
+    std::optional<Clock::time_point> replyDue;
     char buffer[65536];
     for (;;) {
+        if (replyDue && Clock::now() >= *replyDue) {
+            replyDue.reset();
+            [[maybe_unused]] const ssize_t w = ::write(master_, replies_.data(), replies_.size());
+            const std::lock_guard lock(mutex_);
+            repliedAt_ = Clock::now();
+        }
+        int timeout = -1;
+        if (replyDue)
+            timeout = static_cast<int>(std::max<std::int64_t>(
+                std::chrono::ceil<std::chrono::milliseconds>(*replyDue - Clock::now()).count(), 0));
+        pollfd p{master_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, timeout);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            break;
+        if (ready == 0)
+            continue;
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -110,10 +148,18 @@ void PseudoTerminal::read()
             break;
         tail.append(buffer, static_cast<std::size_t>(n));
         if (!replies_.empty() && tail.find(kAttributesQuery) != std::string::npos) {
-            [[maybe_unused]] const ssize_t w = ::write(master_, replies_.data(), replies_.size());
+            replyDue = Clock::now() + replyDelay_;
             tail.erase(0, tail.find(kAttributesQuery) + kAttributesQuery.size());
         }
         const std::lock_guard lock(mutex_);
+        if (repliedAt_ && !ending_.empty() && !upgrade_) {
+            afterReplies_.append(buffer, static_cast<std::size_t>(n));
+            if (afterReplies_.find(ending_) != std::string::npos) {
+                upgrade_ = Clock::now() - *repliedAt_;
+                afterReplies_.clear();
+                [[maybe_unused]] const ssize_t w = ::write(master_, "\r", 1);
+            }
+        }
         bytes_ += static_cast<std::uint64_t>(n);
         if (tail.ends_with(kMarker)) {
             bytes_ -= kMarker.size();

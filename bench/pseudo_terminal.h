@@ -3,11 +3,14 @@
 // lives, so the terminal driver opens on it as on a real terminal of a fixed
 // size. A thread reads everything written to the terminal as fast as it comes
 // and counts it, as a terminal that draws instantly would; it answers the
-// terminal driver's queries at once with the replies given, if any.
+// terminal driver's queries with the replies given, if any: at once, or as a
+// terminal over a slow link, after a delay.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,9 +19,11 @@ namespace bench {
 class PseudoTerminal {
 public:
     // columns × rows cells, reported as pixelWidth × pixelHeight pixels;
-    // replies are sent whenever the device attributes are asked for.
+    // replies are sent whenever the device attributes are asked for, after
+    // replyDelay.
     PseudoTerminal(int columns, int rows, int pixelWidth, int pixelHeight,
-                   std::string replies = "");
+                   std::string replies = "",
+                   std::chrono::milliseconds replyDelay = std::chrono::milliseconds(0));
     ~PseudoTerminal();
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
@@ -31,6 +36,12 @@ public:
     // reader has seen all of them; 0 if the terminal can no longer be read.
     std::uint64_t settle();
 
+    // From the next replies on: once ending has been written to the terminal
+    // after them, Enter is typed. upgradeTime then tells how long after the
+    // replies that was; nullopt where it did not happen.
+    void watchAfterReplies(std::string ending);
+    std::optional<std::chrono::nanoseconds> upgradeTime();
+
 private:
     void read();
 
@@ -40,6 +51,7 @@ private:
     int savedOutput_ = -1;
     std::string error_;
     std::string replies_;
+    std::chrono::milliseconds replyDelay_;
     std::thread reader_;
 
     std::mutex mutex_;
@@ -47,6 +59,10 @@ private:
     std::uint64_t bytes_ = 0;   // since the last settle, the marker excluded
     bool markerSeen_ = false;
     bool readerEnded_ = false;  // settle then waits no longer
+    std::string ending_;        // watched for after the replies
+    std::string afterReplies_;  // written since the replies, while watching
+    std::optional<std::chrono::steady_clock::time_point> repliedAt_;
+    std::optional<std::chrono::nanoseconds> upgrade_;
 };
 
 }  // namespace bench

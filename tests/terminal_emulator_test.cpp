@@ -179,8 +179,8 @@ protected:
     std::string startTerminal(int columns, int rows)
     {
         // The demo runs with no desktop to open a window on, as over SSH.
-        const std::string command = "env -u DISPLAY '" + std::string(VGADEMO_PATH) + "'; echo $? > '" +
-                                    (dir_ / "status").string() + "'";
+        const std::string command = relay_ + "env -u DISPLAY '" + std::string(VGADEMO_PATH) +
+                                    "'; echo $? > '" + (dir_ / "status").string() + "'";
         std::vector<std::string> argv = GetParam().arguments(
             std::to_string(columns) + "x" + std::to_string(rows), command);
         argv.insert(argv.begin(), findInPath(GetParam().name));
@@ -232,6 +232,7 @@ protected:
     }
 
     fs::path dir_;
+    std::string relay_;  // what the demo's command runs under, if anything
     std::vector<Frame> frames_;
     std::string display_;
     std::optional<VirtualScreen> screen_;
@@ -264,6 +265,34 @@ TEST_P(RealTerminal, ShowsExactPixelsInASmallAndALargeWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, RealTerminal, ::testing::ValuesIn(kEmulators),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// xterm -ti vt340 over a slow link: a relay between it and the demo holds back
+// all it sends (the answers to the queries, the keys) for a round trip of 300
+// ms, then 1 s. The first picture cannot wait that long; once the answers
+// come, the screen is drawn anew in sixels, and every key still counts.
+class SlowLink : public RealTerminal {};
+
+TEST_P(SlowLink, EndsInSixels)
+{
+    for (const int delayMs : {300, 1000}) {
+        SCOPED_TRACE(std::to_string(delayMs) + " ms");
+        relay_ = std::string("'") + DELAY_RELAY_PATH + "' " + std::to_string(delayMs) + " ";
+        const std::string id = startTerminal(110, 40);
+        ASSERT_FALSE(id.empty()) << "no terminal window";
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (i > 0)
+                press(id, "Return");
+            EXPECT_EQ(waitForScreen(id, frames_[i], 1), "") << "screen " << i + 1;
+        }
+        press(id, "Return");
+        EXPECT_EQ(terminal_->wait(15s).status, 0);
+        EXPECT_EQ(readText(dir_ / "status"), "0\n");
+        terminal_.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, SlowLink, ::testing::Values(kEmulators[0]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -59,11 +59,19 @@ std::string readUntilQuiet(int fd, Clock::time_point deadline)
     }
 }
 
+// Bytes the terminal sends, this long after the program asked for the
+// device attributes.
+struct Sent {
+    std::chrono::milliseconds after;
+    std::string bytes;
+};
+
 // Runs the program on a pseudo-terminal of the given size, pressing Enter
 // after each of the three screens. Where replies are given, the terminal
-// answers the program's queries with them once it has asked for the device
-// attributes; otherwise it answers nothing.
-PtyRun runOnPty(const std::vector<std::string>& env, winsize size, const std::string& replies = "")
+// sends them once the program has asked for the device attributes, each at
+// its time (the first screen's output holds all written until the last);
+// otherwise it answers nothing.
+PtyRun runOnPty(const std::vector<std::string>& env, winsize size, const std::vector<Sent>& replies)
 {
     PtyRun run;
     int master = -1;
@@ -86,18 +94,25 @@ PtyRun runOnPty(const std::vector<std::string>& env, winsize size, const std::st
         return run;
     const auto deadline = Clock::now() + 30s;
     std::string asked;
-    while (!replies.empty() && asked.find("\033[c") == std::string::npos && Clock::now() < deadline) {
+    std::optional<Clock::time_point> askedAt;
+    std::size_t next = 0;
+    while (next < replies.size() && Clock::now() < deadline) {
+        if (askedAt && Clock::now() >= *askedAt + replies[next].after) {
+            const std::string& bytes = replies[next++].bytes;
+            [[maybe_unused]] const ssize_t n = ::write(master, bytes.data(), bytes.size());
+            continue;
+        }
         pollfd p{master, POLLIN, 0};
-        char buffer[4096];
-        if (::poll(&p, 1, 100) <= 0)
+        char buffer[65536];
+        if (::poll(&p, 1, 5) <= 0)
             continue;
         const ssize_t n = ::read(master, buffer, sizeof buffer);
         if (n <= 0)
             break;
         asked.append(buffer, static_cast<std::size_t>(n));
+        if (!askedAt && asked.find("\033[c") != std::string::npos)
+            askedAt = Clock::now();
     }
-    if (!replies.empty())
-        [[maybe_unused]] const ssize_t n = ::write(master, replies.data(), replies.size());
     for (int i = 0; i < 3; ++i) {
         run.screens.push_back((i == 0 ? asked : "") + readUntilQuiet(master, deadline));
         [[maybe_unused]] const ssize_t n = ::write(master, "\r", 1);
@@ -136,6 +151,11 @@ std::vector<Frame> referenceFrames()
     std::error_code ec;
     fs::remove_all(dir, ec);
     return frames;
+}
+
+PtyRun runOnPty(const std::vector<std::string>& env, winsize size, const std::string& replies = "")
+{
+    return runOnPty(env, size, replies.empty() ? std::vector<Sent>{} : std::vector<Sent>{{0ms, replies}});
 }
 
 // The last sixel image in some output, and the cursor move before it.
@@ -356,6 +376,98 @@ TEST_F(TerminalPixels, AKittyTerminalGetsKittyImagesWhateverTermSays)
     const auto frame = framePng(lastKittyPng(run.screens.at(0)));
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->pixels, frames_.at(0).pixels);
+}
+
+// ---- Terminals that answer late, as over a slow link ------------------------
+
+// Where the block symbols (U+2580 ... U+259F) first appear; npos for nowhere.
+std::size_t firstBlockSymbol(const std::string& out)
+{
+    for (std::size_t at = out.find("\xe2\x96"); at != std::string::npos; at = out.find("\xe2\x96", at + 1))
+        if (at + 2 < out.size() && static_cast<unsigned char>(out[at + 2]) >= 0x80 &&
+            static_cast<unsigned char>(out[at + 2]) <= 0x9f)
+            return at;
+    return std::string::npos;
+}
+
+struct LateCase {
+    int delayMs;
+    bool symbolsFirst;  // the first picture could not wait for the answers
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.delayMs << " ms"; }
+
+class LateAnswers : public TerminalPixels, public ::testing::WithParamInterface<LateCase> {};
+
+// Answers that come after the first picture are still read as answers: the
+// screen is drawn again in sixels while the key is awaited, and every later
+// screen is sixels from the start.
+TEST_P(LateAnswers, UpgradeXtermToSixels)
+{
+    const LateCase& c = GetParam();
+    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=xterm"}, kSize,
+                                {{std::chrono::milliseconds(c.delayMs), kXtermVt340}});
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.screens.size(), 4u);
+    const std::string& first = run.screens[0];
+    const std::size_t symbols = firstBlockSymbol(first), sixel = first.find("\033P");
+    ASSERT_NE(sixel, std::string::npos) << "no sixels on the first screen";
+    if (c.symbolsFirst)
+        EXPECT_LT(symbols, sixel) << "block symbols, then sixels";
+    else
+        EXPECT_EQ(symbols, std::string::npos) << "sixels from the start";
+    for (int i = 0; i < 3; ++i) {
+        const std::string& out = run.screens[static_cast<std::size_t>(i)];
+        const auto image = lastSixel(out);
+        ASSERT_TRUE(image) << "screen " << i + 1;
+        EXPECT_EQ(image->first, "\033[9;19H");
+        ASSERT_EQ(differenceFrom(testing_support::readSixel(image->second),
+                                 frames_[static_cast<std::size_t>(i)]),
+                  "")
+            << "screen " << i + 1;
+        if (i > 0) {
+            EXPECT_EQ(firstBlockSymbol(out), std::string::npos) << "screen " << i + 1;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, LateAnswers,
+                         ::testing::Values(LateCase{150, false}, LateCase{500, true},
+                                           LateCase{1000, true}),
+                         [](const auto& info) { return std::to_string(info.param.delayMs) + "ms"; });
+
+TEST_F(TerminalPixels, AKittyThatAnswersLateGetsKittyImages)
+{
+    const PtyRun run =
+        runOnPty({"VGADEMO_DRIVER=terminal", "TERM=xterm-256color"}, kSize, {{1000ms, kKitty}});
+    EXPECT_EQ(run.status, 0);
+    const std::string& first = run.screens.at(0);
+    EXPECT_LT(firstBlockSymbol(first), first.find("\033_Ga=T")) << "block symbols, then kitty images";
+    for (int i = 0; i < 3; ++i) {
+        const auto frame = framePng(lastKittyPng(run.screens.at(static_cast<std::size_t>(i))));
+        ASSERT_TRUE(frame) << "screen " << i + 1;
+        EXPECT_EQ(frame->pixels, frames_.at(static_cast<std::size_t>(i)).pixels) << "screen " << i + 1;
+    }
+}
+
+// Enter typed before the late answers come moves on at once; the answers,
+// when they come, are no key: the second screen is drawn again in sixels and
+// still waits.
+TEST_F(TerminalPixels, AKeyTypedBeforeLateAnswersIsKeptAndTheAnswersAreNoKey)
+{
+    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=xterm"}, kSize,
+                                {{300ms, "\r"}, {600ms, kXtermVt340}});
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.screens.size(), 4u);
+    const std::string& first = run.screens[0];
+    EXPECT_NE(first.find("Cos"), std::string::npos) << "the second screen in block symbols";
+    const auto images = sixels(first);
+    ASSERT_EQ(images.size(), 1u) << "the second screen once in sixels";
+    EXPECT_EQ(differenceFrom(images[0], frames_[1]), "");
+    const auto lines = lastSixel(run.screens[1]);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(differenceFrom(testing_support::readSixel(lines->second), frames_[2]), "");
+    EXPECT_NE(run.screens[2].find("\033[?1049l"), std::string::npos) << "ended after the third key";
 }
 
 // Where the kernel has no pixel size, the terminal's cell size stands in.

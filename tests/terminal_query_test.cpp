@@ -12,6 +12,7 @@
 
 #include "platform/keys.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_mode.h"
 #include "platform/terminal/terminal_query.h"
 
 namespace {
@@ -128,7 +129,7 @@ TEST_P(TerminalReplies, ChooseTheModeAndKeepTheKeysTypedMeanwhile)
         const std::string where = cuts.empty() ? "whole" : "cut at " + std::to_string(cuts.front()) +
                                                              (cuts.size() > 1 ? " and on" : "");
         EXPECT_EQ(keyCodes(got.keys), expectedKeys) << where;
-        EXPECT_EQ(platform::chooseMode(got.answers, ""), r.mode) << where;
+        EXPECT_EQ(platform::offeredMode(got.answers, ""), r.mode) << where;
         if (r.mode == PixelMode::sixel) {
             EXPECT_EQ(got.answers.sixelLimit(), std::pair(r.limitWidth, r.limitHeight)) << where;
         }
@@ -156,6 +157,9 @@ TEST(TerminalQuery, AsksForThePixelSizeOnlyWhereToldAndTheAttributesLast)
         EXPECT_NE(q.find("\033[>q"), std::string::npos);
         EXPECT_NE(q.find("\033[?2;1S"), std::string::npos);
     }
+    const std::string noKitty = platform::capabilityQuery(false, false);
+    EXPECT_EQ(noKitty.find("\033_"), std::string::npos) << "no APC string at all";
+    EXPECT_EQ(noKitty.rfind("\033[c"), noKitty.size() - 3);
 }
 
 TEST(TerminalQuery, PixelSizesAndGarbage)
@@ -170,19 +174,19 @@ TEST(TerminalQuery, PixelSizesAndGarbage)
     EXPECT_EQ(r.answers.cellHeight, 20);
     EXPECT_EQ(r.answers.sixelMaxWidth, 0);
     EXPECT_TRUE(r.keys.empty());
-    EXPECT_EQ(platform::chooseMode(r.answers, ""), PixelMode::symbols);
+    EXPECT_EQ(platform::offeredMode(r.answers, ""), PixelMode::symbols);
 }
 
 TEST(TerminalQuery, TermProgramNamesTerminalsThatShowIterm2Images)
 {
     TerminalAnswers sixels;
     sixels.add("[?62;4c");
-    EXPECT_EQ(platform::chooseMode(sixels, ""), PixelMode::sixel);
-    EXPECT_EQ(platform::chooseMode(sixels, "iTerm.app"), PixelMode::iterm2);
-    EXPECT_EQ(platform::chooseMode(sixels, "WezTerm"), PixelMode::iterm2);
-    EXPECT_EQ(platform::chooseMode(sixels, "vscode"), PixelMode::sixel);
-    EXPECT_EQ(platform::chooseMode(sixels, "", "mlterm"), PixelMode::iterm2);
-    EXPECT_EQ(platform::chooseMode(TerminalAnswers{}, "iTerm.app"), std::nullopt)
+    EXPECT_EQ(platform::offeredMode(sixels, ""), PixelMode::sixel);
+    EXPECT_EQ(platform::offeredMode(sixels, "iTerm.app"), PixelMode::iterm2);
+    EXPECT_EQ(platform::offeredMode(sixels, "WezTerm"), PixelMode::iterm2);
+    EXPECT_EQ(platform::offeredMode(sixels, "vscode"), PixelMode::sixel);
+    EXPECT_EQ(platform::offeredMode(sixels, "", "mlterm"), PixelMode::iterm2);
+    EXPECT_EQ(platform::offeredMode(TerminalAnswers{}, "iTerm.app"), std::nullopt)
         << "no answer: the environment alone decides elsewhere";
 }
 

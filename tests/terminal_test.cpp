@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -302,6 +303,8 @@ struct PaneSetup {
     // A program the demo runs under inside the pane, such as a terminal
     // multiplexer; empty for none.
     std::string launcher;
+    // Shell commands run in the pane just before the program.
+    std::string before;
 };
 
 class TerminalPane {
@@ -318,7 +321,8 @@ public:
                << "stty -a > \"$D/before\"\n";
         for (const std::string& e : run.environment)
             script << "export '" << e << "'\n";
-        script << "export VGADEMO_DRIVER='" << run.driver << "'\n"
+        script << run.before << "\n"
+               << "export VGADEMO_DRIVER='" << run.driver << "'\n"
                << run.launcher << (run.launcher.empty() ? "" : " ")
                << "sh -c 'echo $$ > \"$1/pid\"; exec \"$2\"' sh \"$D\" '" << VGADEMO_PATH << "'\n";
         if (run.jobControl)
@@ -595,6 +599,96 @@ TEST_F(TerminalDriver, InsideGnuScreenGetsBlockSymbols)
     std::error_code ec;
     fs::remove_all(sockets, ec);
 }
+
+// Nothing the driver sends changes the pane's title (tmux takes an APC
+// string, such as the kitty graphics query, for one) or leaves other marks.
+TEST_F(TerminalDriver, TheTmuxPaneKeepsItsTitle)
+{
+    PaneSetup run;
+    run.before = "printf '\\033]2;title before\\033\\\\'";
+    TerminalPane pane(run);
+    const auto title = [&] { return pane.tmux("display-message -p -t t '#{pane_title}'"); };
+    ASSERT_TRUE(showsSine(pane.waitFor(showsSine))) << pane.capture();
+    EXPECT_EQ(title(), "title before\n") << "during the run";
+    pane.keys("Enter Enter Enter");
+    EXPECT_EQ(pane.status(), 0);
+    EXPECT_EQ(title(), "title before\n") << "after the run";
+    expectTerminalRestored(pane);
+}
+
+bool showsBlockSymbols(const std::string& capture)
+{
+    return capture.find("\xe2\x96") != std::string::npos;
+}
+
+// In GNU screen the demo runs from a shell inside screen's window, which
+// then prints a line and stays; with screen's default settings the
+// alternate screen is ignored, with altscreen on it works.
+struct ScreenSettings {
+    const char* name;
+    const char* screenrc;
+    bool earlierLinesBack;  // leaving the alternate screen restores them
+};
+
+void PrintTo(const ScreenSettings& s, std::ostream* os) { *os << s.name; }
+
+class TerminalInScreen : public TerminalDriver, public ::testing::WithParamInterface<ScreenSettings> {};
+
+// However the program ends (normally, Ctrl-C, a signal, a crash), the shell
+// in the window goes on on a clean screen
+// (or on its earlier lines, where the alternate screen works), not over the
+// last picture; and the pane's title is left alone.
+TEST_P(TerminalInScreen, TheShellGoesOnOnACleanScreen)
+{
+    if (std::system("command -v screen >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "screen is not installed";
+    char pattern[] = "/tmp/vgademo-screens-XXXXXX";
+    const fs::path dir = ::mkdtemp(pattern);
+    std::ofstream(dir / "screenrc") << GetParam().screenrc;
+    std::ofstream(dir / "inner.sh") << "echo EARLIER LINE\n"
+                                    << "\"$@\"\n"
+                                    << "echo \"ended with $?\"\n"
+                                    << "exec sleep 600\n";
+    const struct {
+        const char* keys;  // sent with send-keys, or
+        int signal;        // sent with kill
+        int status;
+    } endings[] = {{"Enter Enter Enter", 0, 0}, {"C-c", 0, 130}, {nullptr, SIGTERM, 143},
+                   {nullptr, SIGSEGV, 139}};
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.keys != nullptr ? ending.keys : strsignal(ending.signal));
+        PaneSetup run;
+        run.environment = {"SCREENDIR=" + (dir / "sockets").string()};
+        run.launcher = "screen -q -U -c '" + (dir / "screenrc").string() + "' sh '" +
+                       (dir / "inner.sh").string() + "'";
+        run.before = "mkdir -m 700 '" + (dir / "sockets").string() + "'; printf '\\033]2;title before\\033\\\\'";
+        TerminalPane pane(run);
+        ASSERT_TRUE(showsSine(pane.waitFor(showsSine))) << pane.capture();
+        if (ending.keys != nullptr)
+            pane.keys(ending.keys);
+        else
+            ASSERT_EQ(::kill(pane.pid(), ending.signal), 0);
+        const std::string expected = "ended with " + std::to_string(ending.status);
+        const Picture after = pane.waitFor([&](const Picture&) {
+            return pane.capture().find(expected) != std::string::npos;
+        });
+        const std::string capture = pane.capture();
+        EXPECT_NE(capture.find(expected), std::string::npos) << capture;
+        EXPECT_FALSE(showsBlockSymbols(capture)) << "the last picture is gone:\n" << capture;
+        EXPECT_EQ(capture.find("EARLIER LINE") != std::string::npos, GetParam().earlierLinesBack)
+            << capture;
+        EXPECT_EQ(after.count(Colour::white) + after.count(Colour::lightRed), 0) << capture;
+        EXPECT_EQ(pane.tmux("display-message -p -t t '#{pane_title}'").find("Gi="), std::string::npos);
+        fs::remove_all(dir / "sockets");
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, TerminalInScreen,
+                         ::testing::Values(ScreenSettings{"Default", "", false},
+                                           ScreenSettings{"Altscreen", "altscreen on\n", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalDriver, AnUnknownModeIsAnErrorThatLeavesTheTerminalAlone)
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -85,21 +86,13 @@ void addKitty(TerminalAnswers& a, std::string_view body)
         a.kitty = true;
 }
 
-// Terminals that show iTerm2's inline images exactly, by the names they give.
-bool showsIterm2Images(std::string_view name)
-{
-    for (const std::string_view known : {"iTerm2", "iTerm.app", "WezTerm", "mlterm", "Konsole"})
-        if (startsWith(name, known))
-            return true;
-    return false;
-}
-
 }  // namespace
 
-std::string capabilityQuery(bool askPixelSize)
+std::string capabilityQuery(bool askPixelSize, bool askKitty)
 {
     std::string q;
-    q += kKittyQuery;
+    if (askKitty)
+        q += kKittyQuery;
     q += kVersionQuery;
     q += kSixelLimitQuery;
     if (askPixelSize)
@@ -138,33 +131,6 @@ std::pair<int, int> TerminalAnswers::sixelLimit() const
     if (startsWith(version, "XTerm("))
         return {1000, 1000};
     return {0, 0};
-}
-
-std::optional<PixelMode> chooseMode(const TerminalAnswers& answers, std::string_view termProgram,
-                                    std::string_view term)
-{
-    if (!answers.any())
-        return std::nullopt;
-    if (answers.kitty)
-        return PixelMode::kitty;
-    if (showsIterm2Images(answers.version) || showsIterm2Images(termProgram) ||
-        showsIterm2Images(term))
-        return PixelMode::iterm2;
-    if (answers.sixels)
-        return PixelMode::sixel;
-    return PixelMode::symbols;
-}
-
-std::string denial(PixelMode asked, const TerminalAnswers& answers)
-{
-    // Only the device attributes' reply says all answers are in.
-    if (!answers.attributes)
-        return {};
-    if (asked == PixelMode::sixel && !answers.sixels)
-        return "the terminal says it has no sixel graphics";
-    if (asked == PixelMode::kitty && !answers.kitty)
-        return "the terminal did not answer the kitty graphics query";
-    return {};
 }
 
 }  // namespace platform

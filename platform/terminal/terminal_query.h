@@ -1,9 +1,9 @@
 #pragma once
-// What the terminal driver asks the terminal when the display opens, what the
-// answers mean, and the graphics mode they choose. Needs no terminal: the
-// replies come from TerminalKeyDecoder, which keeps them apart from the keys.
+// What the terminal driver asks the terminal when the display opens, and what
+// the answers mean (terminal_mode.h chooses the mode from them). Needs no
+// terminal: the replies come from TerminalKeyDecoder, which keeps them apart
+// from the keys.
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,11 +13,11 @@ namespace platform {
 // How the frame is shown.
 enum class PixelMode { symbols, sixel, kitty, iterm2 };
 
-// The queries, sent together: the kitty graphics query, XTVERSION, the sixel
-// geometry limit, where asked the text area and cell size in pixels, and the
-// primary device attributes last, which every terminal answers, so their
-// reply ends the wait.
-std::string capabilityQuery(bool askPixelSize);
+// The queries, sent together: the kitty graphics query where asked, XTVERSION,
+// the sixel geometry limit, where asked the text area and cell size in pixels,
+// and the primary device attributes last, which every terminal answers, so
+// their reply ends the wait.
+std::string capabilityQuery(bool askPixelSize, bool askKitty = true);
 
 // What the terminal said about itself.
 struct TerminalAnswers {
@@ -39,16 +39,5 @@ struct TerminalAnswers {
     // xterm 379 does not answer the geometry query.
     std::pair<int, int> sixelLimit() const;
 };
-
-// The best mode the answers offer, in the order kitty, iTerm2 (where the
-// terminal's name, from XTVERSION, TERM_PROGRAM or TERM, is one known to show
-// those images exactly), sixels, block symbols; nullopt when the terminal
-// answered nothing.
-std::optional<PixelMode> chooseMode(const TerminalAnswers& answers, std::string_view termProgram,
-                                    std::string_view term = {});
-
-// Why the answers rule out a mode asked for, or empty where they do not: a
-// mode the terminal neither confirms nor denies stands.
-std::string denial(PixelMode asked, const TerminalAnswers& answers);
 
 }  // namespace platform

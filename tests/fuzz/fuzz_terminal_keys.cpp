@@ -16,6 +16,7 @@
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_mode.h"
 #include "platform/terminal/terminal_query.h"
 
 using platform::Key;
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::TerminalAnswers answers;
     for (const std::string& reply : whole.replies)
         answers.add(reply);
-    const auto mode = platform::chooseMode(answers, "");
+    const auto mode = platform::offeredMode(answers, "");
     FUZZ_CHECK(mode.has_value() == answers.any());
     const auto [width, height] = answers.sixelLimit();
     FUZZ_CHECK(width >= 0 && height >= 0 && (width > 0) == (height > 0));

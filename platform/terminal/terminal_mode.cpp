@@ -1,0 +1,118 @@
+#include "platform/terminal/terminal_mode.h"
+
+namespace platform {
+
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// Terminals that show iTerm2's inline images exactly, by the names they give.
+bool showsIterm2Images(std::string_view name)
+{
+    for (const std::string_view known : {"iTerm2", "iTerm.app", "WezTerm", "mlterm", "Konsole"})
+        if (startsWith(name, known))
+            return true;
+    return false;
+}
+
+ColourMode detectColours(const TerminalEnvironment& e)
+{
+    const bool term256 = e.term.find("256color") != std::string::npos;
+    if (e.insideScreen)
+        return term256 ? ColourMode::indexed256 : ColourMode::indexed16;
+    if (e.colorTerm == "truecolor" || e.colorTerm == "24bit")
+        return ColourMode::truecolor;
+    if (term256)
+        return ColourMode::indexed256;
+    return e.knownColours;
+}
+
+const char* modeName(PixelMode mode)
+{
+    switch (mode) {
+    case PixelMode::sixel: return "sixel images";
+    case PixelMode::kitty: return "kitty images";
+    case PixelMode::iterm2: return "iTerm2 images";
+    case PixelMode::symbols: break;
+    }
+    return "block symbols";
+}
+
+}  // namespace
+
+bool insideMultiplexer(const TerminalEnvironment& e)
+{
+    return e.insideTmux || e.insideScreen || startsWith(e.term, "tmux") || startsWith(e.term, "screen");
+}
+
+std::optional<ModeRequest> parseModeRequest(std::string_view arg)
+{
+    if (arg.empty())
+        return ModeRequest{};
+    if (arg == "symbols")
+        return ModeRequest{PixelMode::symbols, std::nullopt};
+    if (arg == "truecolor")
+        return ModeRequest{PixelMode::symbols, ColourMode::truecolor};
+    if (arg == "256")
+        return ModeRequest{PixelMode::symbols, ColourMode::indexed256};
+    if (arg == "16")
+        return ModeRequest{PixelMode::symbols, ColourMode::indexed16};
+    if (arg == "kitty")
+        return ModeRequest{PixelMode::kitty, std::nullopt};
+    if (arg == "iterm2")
+        return ModeRequest{PixelMode::iterm2, std::nullopt};
+    if (arg == "sixel")
+        return ModeRequest{PixelMode::sixel, std::nullopt};
+    return std::nullopt;
+}
+
+TerminalMode chooseTerminalMode(const ModeRequest& request, const TerminalEnvironment& environment,
+                                const TerminalAnswers& answers)
+{
+    TerminalMode mode;
+    mode.colours = request.colours.value_or(detectColours(environment));
+    const PixelMode best = offeredMode(answers, environment.termProgram, environment.term)
+                               .value_or(environment.knownPixels);
+    mode.pixels = request.pixels.value_or(best);
+    if (!request.pixels)
+        return mode;
+    const std::string why = denial(*request.pixels, answers);
+    if (why.empty())
+        return mode;
+    mode.pixels = best;
+    mode.note = "Note: " + why + "; the demo was shown in " + modeName(best) + " instead of the " +
+                modeName(*request.pixels) + " that VGADEMO_DRIVER asked for.\n";
+    return mode;
+}
+
+std::optional<PixelMode> offeredMode(const TerminalAnswers& answers, std::string_view termProgram,
+                                     std::string_view term)
+{
+    if (!answers.any())
+        return std::nullopt;
+    if (answers.kitty)
+        return PixelMode::kitty;
+    if (showsIterm2Images(answers.version) || showsIterm2Images(termProgram) ||
+        showsIterm2Images(term))
+        return PixelMode::iterm2;
+    if (answers.sixels)
+        return PixelMode::sixel;
+    return PixelMode::symbols;
+}
+
+std::string denial(PixelMode asked, const TerminalAnswers& answers)
+{
+    // Only the device attributes' reply says all answers are in.
+    if (!answers.attributes)
+        return {};
+    if (asked == PixelMode::sixel && !answers.sixels)
+        return "the terminal says it has no sixel graphics";
+    if (asked == PixelMode::kitty && !answers.kitty)
+        return "the terminal did not answer the kitty graphics query";
+    return {};
+}
+
+}  // namespace platform
