@@ -192,6 +192,12 @@ async function startWebDriver(display) {
 async function launchWebKit() {
   const {xvfb, display} = await startXvfb();
   const {driver, base} = await startWebDriver(display);
+  // Our X server and driver end with us, however the test ends.
+  const stop = () => {
+    driver.kill();
+    xvfb.kill();
+  };
+  process.on("exit", stop);
   const command = async (method, where, body) => {
     const response = await fetch(base + where, {method, headers: {"Content-Type": "application/json"},
                                                 body: body === undefined ? undefined : JSON.stringify(body)});
@@ -246,8 +252,8 @@ async function launchWebKit() {
       };
     },
     async close() {
-      driver.kill();
-      xvfb.kill();
+      process.off("exit", stop);
+      stop();
     },
   };
 }
