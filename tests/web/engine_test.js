@@ -180,7 +180,8 @@ test(`${engine}: Right on the first screen leads to Lines; a click moves on`, {s
 // Reload, the address bar, find, back, full screen and the developer tools
 // belong to the browser: on the second screen (where Ctrl+R once moved on)
 // none of them is taken by the page or moves the demo on; modifier keys
-// alone do nothing either.
+// alone do nothing either. Keys sent by a driver reach the page but not the
+// browser's own menus, so the page stays where it is and can tell.
 test(`${engine}: the browser's shortcuts and modifier keys are left to the browser`, {skip}, async () => {
   const page = await openDemo({width: 1000, height: 700});
   await page.press("Space");
