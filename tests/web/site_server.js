@@ -10,7 +10,8 @@ const http = require("node:http");
 const path = require("node:path");
 
 const prefix = "/demo/";
-const types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm"};
+const types = {".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml",
+               ".wasm": "application/wasm"};
 
 // Resolves to {server, url}: url is the site's address, ending in "/".
 async function serveSite(siteDir, onRequest = () => {}, firstScript = null) {
