@@ -101,11 +101,13 @@ async function screenshotDifference(page, frame, scale) {
   return differenceFrom(decodePng(await page.screenshot()), frame, place);
 }
 
-// A page of the demo at the viewport given, its first frame shown. Records,
-// for each keydown from now on, whether the page kept the browser from acting
-// on it (the recorder listens after the page's own listeners).
-async function openDemo(viewport) {
+// A page of the demo at the viewport given, its first frame shown, closed when
+// the test t ends. Records, for each keydown from now on, whether the page
+// kept the browser from acting on it (the recorder listens after the page's
+// own listeners).
+async function openDemo(t, viewport) {
   const page = await browser.newPage(viewport);
+  t.after(() => page.close());
   await page.goto(site);
   await waitFor(page, () => window.vgademo && window.vgademo.firstFrameMs > 0, null, "the first frame");
   await page.evaluate(() => {
@@ -120,14 +122,13 @@ const exitStatus = page => waitFor(page, () => window.vgademo.exitStatus !== nul
   .then(() => page.evaluate(() => window.vgademo.exitStatus));
 
 // No error in the page, nothing asked outside the site's folder (a data: URL
-// asks nothing of anyone); then the page is closed.
+// asks nothing of anyone).
 async function finish(page) {
   assert.deepEqual(await page.problems(), []);
   for (const url of await page.requests())
     assert.ok(url.startsWith(site) || url.startsWith("data:"), "request outside the site's folder: " + url);
   for (const name of served)
     assert.ok(name.startsWith(prefix), "asked of the server outside the site's folder: " + name);
-  await page.close();
 }
 
 before(async () => {
@@ -152,8 +153,8 @@ const skip = absent ? `${engine}: ${absent}` : false;
 // At 1280 x 1100 the page shows the picture twice its size, at 1000 x 700 as it is.
 for (const {viewport, scale} of [{viewport: {width: 1280, height: 1100}, scale: 2},
                                  {viewport: {width: 1000, height: 700}, scale: 1}])
-  test(`${engine}: each screen exactly at scale ${scale}; Space moves on; the end is said`, {skip}, async () => {
-    const page = await openDemo(viewport);
+  test(`${engine}: each screen exactly at scale ${scale}; Space moves on; the end is said`, {skip}, async t => {
+    const page = await openDemo(t, viewport);
     for (const [i, name] of ["Sin", "Cos", "Lines"].entries()) {
       assert.equal(await waitForCanvas(page, frames[i]), "", name);
       assert.equal(await screenshotDifference(page, frames[i], scale), "", name + " on screen");
@@ -165,8 +166,8 @@ for (const {viewport, scale} of [{viewport: {width: 1280, height: 1100}, scale: 
     await finish(page);
   });
 
-test(`${engine}: Right on the first screen leads to Lines; a click moves on`, {skip}, async () => {
-  const page = await openDemo({width: 1000, height: 700});
+test(`${engine}: Right on the first screen leads to Lines; a click moves on`, {skip}, async t => {
+  const page = await openDemo(t, {width: 1000, height: 700});
   assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
   await page.press("ArrowRight");
   assert.equal(await waitForCanvas(page, frames[2]), "", "Lines");
@@ -182,8 +183,8 @@ test(`${engine}: Right on the first screen leads to Lines; a click moves on`, {s
 // none of them is taken by the page or moves the demo on; modifier keys
 // alone do nothing either. Keys sent by a driver reach the page but not the
 // browser's own menus, so the page stays where it is and can tell.
-test(`${engine}: the browser's shortcuts and modifier keys are left to the browser`, {skip}, async () => {
-  const page = await openDemo({width: 1000, height: 700});
+test(`${engine}: the browser's shortcuts and modifier keys are left to the browser`, {skip}, async t => {
+  const page = await openDemo(t, {width: 1000, height: 700});
   await page.press("Space");
   assert.equal(await waitForCanvas(page, frames[1]), "", "Cos");
   await keysTaken(page);
