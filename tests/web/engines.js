@@ -132,7 +132,10 @@ document.addEventListener("securitypolicyviolation", event => problemsSeen.push(
     "blocked by the content security policy: " + event.violatedDirective + " " + event.blockedURI));
 (() => {
   const error = console.error;
-  console.error = (...parts) => { problemsSeen.push("console error: " + parts.join(" ")); error.apply(console, parts); };
+  console.error = (...parts) => {
+    problemsSeen.push("console error: " + parts.join(" "));
+    error.apply(console, parts);
+  };
 })();
 `;
 
@@ -176,12 +179,9 @@ async function startWebDriver(display) {
     driver.on("exit", () => { ended = true; });
     const base = `http://127.0.0.1:${port}`;
     for (let wait = 0; wait < 200 && !ended; ++wait) {
-      try {
-        if ((await fetch(base + "/status")).ok)
-          return {driver, base};
-      } catch {
-        await sleep(25);
-      }
+      if (await fetch(base + "/status").then(response => response.ok, () => false))
+        return {driver, base};
+      await sleep(25);
     }
     driver.kill();
     if (attempt === 2)
@@ -220,7 +220,8 @@ async function launchWebKit() {
         const script = `const done = arguments[1];
           Promise.resolve(arguments[0]).then(${fn}).then(value => done({value}),
                                                           error => done({error: String(error)}));`;
-        const result = await command("POST", session + "/execute/async", {script, args: [arg === undefined ? null : arg]});
+        const args = [arg === undefined ? null : arg];
+        const result = await command("POST", session + "/execute/async", {script, args});
         if (result.error)
           throw new Error("in the page: " + result.error);
         return result.value;
