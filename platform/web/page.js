@@ -56,25 +56,40 @@ function pictureSize(width, height, ratio) {
   return {width: canvas.width * scale, height: canvas.height * scale};
 }
 
+// The smallest number of CSS pixels that is also a whole number of device
+// pixels (2 at a ratio of 1.5, 4 at 1.25 or 1.75): the picture's corner is put
+// on a multiple of it, where the browser paints it without blurring.
+function alignment(ratio) {
+  for (let step = 1; step <= 16; ++step)
+    if (Math.abs(step * ratio - Math.round(step * ratio)) < 1e-6)
+      return step;
+  return 1;
+}
+
 // Places the picture, centred, with the quiet line under it where that costs
-// the picture nothing; positions fall on whole device pixels.
+// the picture nothing.
 function fit() {
   const ratio = devicePixelRatio || 1;
-  const width = document.documentElement.clientWidth * ratio;
-  const height = document.documentElement.clientHeight * ratio;
+  const width = document.documentElement.clientWidth;
+  const height = document.documentElement.clientHeight;
   hint.classList.remove("unseen");
-  const line = hint.textContent ? status.offsetHeight * ratio : 0;
-  const whole = pictureSize(width / ratio, height / ratio, ratio);
-  const withLine = pictureSize(width / ratio, (height - line) / ratio, ratio);
+  const line = hint.textContent ? status.offsetHeight : 0;
+  const whole = pictureSize(width, height, ratio);
+  const withLine = pictureSize(width, height - line, ratio);
   const lineShown = line > 0 && withLine.width >= whole.width;
   const picture = lineShown ? withLine : whole;
-  const left = Math.max(0, Math.floor((width - picture.width) / 2));
-  const top = Math.max(0, Math.floor((height - (lineShown ? line : 0) - picture.height) / 2));
-  canvas.style.width = picture.width / ratio + "px";
-  canvas.style.height = picture.height / ratio + "px";
-  canvas.style.left = left / ratio + "px";
-  canvas.style.top = top / ratio + "px";
-  status.style.top = (top + picture.height) / ratio + "px";
+  const pictureWidth = picture.width / ratio, pictureHeight = picture.height / ratio;
+  // Nearest the middle of the room, on a multiple of the step, inside the room where it fits.
+  const step = alignment(ratio);
+  const centred = (room, size) =>
+    Math.max(0, Math.min(Math.round((room - size) / 2 / step), Math.floor((room - size) / step)) * step);
+  const left = centred(width, pictureWidth);
+  const top = centred(height - (lineShown ? line : 0), pictureHeight);
+  canvas.style.width = pictureWidth + "px";
+  canvas.style.height = pictureHeight + "px";
+  canvas.style.left = left + "px";
+  canvas.style.top = top + "px";
+  status.style.top = top + pictureHeight + "px";
   hint.classList.toggle("unseen", !lineShown);
 }
 
