@@ -194,8 +194,11 @@ test(`${engine}: the browser's shortcuts and modifier keys are left to the brows
   for (const chord of [...shortcuts, ...modifiers])
     await page.press(chord);
   assert.equal(await page.evaluate(() => window.stillHere === true), true, "the page was left or reloaded");
-  const taken = (await keysTaken(page)).filter(([, prevented]) => prevented);
-  assert.deepEqual(taken, [], "keys the page kept from the browser");
+  const seen = await keysTaken(page);
+  assert.deepEqual(seen.filter(([, prevented]) => prevented), [], "keys the page kept from the browser");
+  // Every key pressed reached the page (WebKitGTK names Meta "Alt", so they are counted).
+  const pressed = [...shortcuts, ...modifiers].flatMap(chord => chord.split("+"));
+  assert.equal(seen.length, pressed.length, "keys the page saw: " + JSON.stringify(seen));
   await sleep(200);  // time enough to draw a screen, had a key been taken
   assert.equal(await waitForCanvas(page, frames[1]), "", "still Cos");
   await page.press("Space");
