@@ -47,12 +47,15 @@ function fail(line, rank = 1) {
 }
 const failureStart = () => run.screen ? "The demo stopped: " : "The demo could not start: ";
 
-// How many device pixels wide and high the picture can be in the room given:
-// a whole number per VGA pixel where one fits, so every pixel is the same
-// size, and otherwise the whole picture scaled down.
+// How many device pixels wide and high the picture can be in the room given
+// (in CSS pixels). Where 640 x 480 CSS pixels fit, a whole number of device
+// pixels per VGA pixel, so that every pixel is the same size at any ratio of
+// device to CSS pixels; in a smaller room (a phone, say) the whole picture,
+// scaled down to fit.
 function pictureSize(width, height, ratio) {
-  const whole = Math.floor(Math.min(width * ratio / canvas.width, height * ratio / canvas.height) + 1e-9);
-  const scale = whole >= 1 ? whole : Math.min(width * ratio / canvas.width, height * ratio / canvas.height);
+  const across = width / canvas.width, down = height / canvas.height;
+  const scale = across >= 1 && down >= 1 ? Math.floor(Math.min(across, down) * ratio + 1e-9)
+                                         : Math.min(across, down) * ratio;
   return {width: canvas.width * scale, height: canvas.height * scale};
 }
 

@@ -281,11 +281,12 @@ test("browser shortcuts are left to the browser", async () => {
   await finish();
 });
 
-// On a phone the picture is whole and centred, upright and on its side, and
-// again after turning back. An extended key is two key reads; modifier keys
+// On a phone, whose screen is smaller than the picture in CSS pixels, the
+// picture is whole, as large as the screen allows and centred, upright and on
+// its side, and again after turning back. An extended key is two key reads; modifier keys
 // alone are none. A tap on the black around the picture is Enter.
 test("on a phone: whole and centred through turns; Right leads to Lines; a tap on the black moves on", async () => {
-  const {page, finish} = await openDemo({phone: true, viewport: {width: 390, height: 844}});
+  const {page, finish} = await openDemo({phone: true, viewport: {width: 390, height: 844}, ratio: 3});
   assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
   const wholeAndCentred = async (how, fillsWidth) => {
     const place = await placeOnScreen(page);
