@@ -20,7 +20,7 @@
 const fs = require("node:fs");
 const net = require("node:net");
 const path = require("node:path");
-const {spawn} = require("node:child_process");
+const {execFileSync, spawn} = require("node:child_process");
 
 // MiniBrowser lives in the multiarch library folder of libwebkit2gtk-4.1-0.
 function miniBrowserPath() {
@@ -206,15 +206,15 @@ async function launchWebKit() {
       throw new Error(`WebDriver ${method} ${where}: ${value.error}: ${value.message}`);
     return value;
   };
-  let version = "";
+  const version = execFileSync(programs.webkit[1], ["--version"], {env: {...process.env, DISPLAY: display}})
+    .toString().trim();
   return {
-    get version() { return version; },
+    version: "MiniBrowser " + version,
     firstScript: problemRecorder,
     // A session is a MiniBrowser of its own: a fresh page with an empty cache.
     async newPage(viewport) {
-      const {sessionId, capabilities} = await command("POST", "/session", {capabilities: {alwaysMatch: {
+      const {sessionId} = await command("POST", "/session", {capabilities: {alwaysMatch: {
         "webkitgtk:browserOptions": {binary: programs.webkit[1], args: ["--automation"]}}}});
-      version = `${capabilities.browserName} (WebKitGTK) ${capabilities.browserVersion}`;
       const session = `/session/${sessionId}`;
       const evaluate = async (fn, arg) => {
         const script = `const done = arguments[1];
