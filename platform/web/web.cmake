@@ -1,5 +1,6 @@
 # The web page: the demo compiled with Emscripten into site/ (index.html,
-# vgademo.js, vgademo.wasm), a folder any static web server can serve. The same
+# page.js, vgademo.css, icon.svg, vgademo.js, vgademo.wasm), a folder any
+# static web server can serve. The same
 # sources as the native program; only the driver table differs, with the
 # browser driver alone, so no native library is looked for.
 
@@ -39,7 +40,9 @@ set_target_properties(vgademo PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${web_site_dir})
 
 # The page itself; copied again whenever it changes (CMake re-runs then).
-configure_file(platform/web/index.html ${web_site_dir}/index.html COPYONLY)
+foreach(page_file index.html page.js vgademo.css icon.svg)
+  configure_file(platform/web/${page_file} ${web_site_dir}/${page_file} COPYONLY)
+endforeach()
 
 # Debian's emscripten runs a Node.js tool when linking that finds its modules
 # (acorn) only through NODE_PATH; the link step is given it, so the plain build

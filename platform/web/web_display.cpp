@@ -1,5 +1,6 @@
 // The browser driver. The frame goes to the page's canvas as RGBA in the
-// palette's colours; keys come from the page (index.html), which hands every
+// palette's colours, with the caption the program wrote on it, which the page
+// (page.js) names the screen by; keys come from the page, which hands every
 // keyboard event and every press on the picture to vgademo_web_key. readKey
 // suspends the program until a key is there (Asyncify), so the page stays
 // responsive while the demo waits.
@@ -32,11 +33,11 @@ EM_JS(int, page_open_canvas, (int width, int height), {
     return 1;
 });
 
-EM_JS(void, page_show, (const std::uint8_t* rgba, int width, int height), {
+EM_JS(void, page_show, (const std::uint8_t* rgba, int width, int height, const char* caption), {
     const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     Module.screenContext.putImageData(new ImageData(pixels, width, height), 0, 0);
     if (Module.onFrame)
-        Module.onFrame();
+        Module.onFrame(UTF8ToString(caption));
 });
 
 EM_ASYNC_JS(void, page_wait_for_key, (), {
@@ -80,7 +81,9 @@ public:
             rgba_[4 * i + 2] = colour.b;
             rgba_[4 * i + 3] = 255;
         }
-        page_show(rgba_.data(), frame.width, frame.height);
+        // The first text written since the screen was cleared is its caption.
+        const char* caption = frame.texts.empty() ? "" : frame.texts.front().text.c_str();
+        page_show(rgba_.data(), frame.width, frame.height, caption);
     }
 
     platform::Key readKey() override

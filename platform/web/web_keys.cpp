@@ -26,11 +26,10 @@ constexpr NamedKey kNamedKeys[] = {
     {"PageDown", {Key::Kind::extended, scan::pageDown}},
     {"Insert", {Key::Kind::extended, scan::insert}},
     {"Delete", {Key::Kind::extended, scan::del}},
-    {"F11", {Key::Kind::extended, scan::f11}},
-    {"F12", {Key::Kind::extended, scan::f12}},
 };
 
-// "F1" ... "F10" as their scan codes.
+// "F1" ... "F10" as their scan codes, but F5 (reload), which is the browser's,
+// as are F11 (full screen) and F12 (developer tools).
 std::optional<Key> functionKey(std::string_view key)
 {
     if (key.size() < 2 || key.size() > 3 || key[0] != 'F' || key[1] < '1' || key[1] > '9')
@@ -41,6 +40,8 @@ std::optional<Key> functionKey(std::string_view key)
             return std::nullopt;
         number = 10;
     }
+    if (number == 5)
+        return std::nullopt;
     return Key::extended(scan::f1 + number - 1);
 }
 
@@ -48,23 +49,15 @@ std::optional<Key> functionKey(std::string_view key)
 
 std::optional<Key> keyFromDomKey(std::string_view key, unsigned modifiers)
 {
-    if (modifiers & webModifier::meta)
+    const bool printable = key.size() == 1 && key[0] >= 32 && key[0] <= 126;
+    // AltGr may arrive as Ctrl+Alt as well: the character it types is kept.
+    if (printable && (modifiers & webModifier::altGraph))
+        return Key::character(key[0]);
+    // With Ctrl, Alt or the command key held a key is a shortcut of the browser's.
+    if (modifiers & (webModifier::ctrl | webModifier::alt | webModifier::meta))
         return std::nullopt;
-
-    if (key.size() == 1) {
-        const char c = key[0];
-        if (c < 32 || c > 126)
-            return std::nullopt;
-        // AltGr arrives as Ctrl+Alt with the character it types: kept as typed.
-        const bool ctrlOnly = (modifiers & webModifier::ctrl) && !(modifiers & webModifier::alt);
-        if (!ctrlOnly)
-            return Key::character(c);
-        if (c >= 'a' && c <= 'z')
-            return Key::character(c - 'a' + 1);
-        if (c >= 'A' && c <= 'Z')
-            return Key::character(c - 'A' + 1);
-        return std::nullopt;  // Ctrl with a digit or sign: the browser's (zoom, ...)
-    }
+    if (printable)
+        return Key::character(key[0]);
 
     for (const NamedKey& named : kNamedKeys)
         if (named.name == key)

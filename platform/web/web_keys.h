@@ -14,12 +14,14 @@ namespace webModifier {
 constexpr unsigned ctrl = 1;
 constexpr unsigned alt = 2;
 constexpr unsigned meta = 4;
+constexpr unsigned altGraph = 8;  // AltGr: a key that types a character
 }  // namespace webModifier
 
 // The key a keyboard event with the given `key` name gives: printable ASCII as
-// typed, Enter, Esc, Backspace, Tab, Ctrl+letter as its control code, and the
-// extended keys. Nothing for modifier keys alone, characters outside ASCII and
-// keys held with the command key, which belong to the browser.
+// typed (with AltGr too), Enter, Esc, Backspace, Tab and the extended keys.
+// Nothing for modifier keys alone, characters outside ASCII, and the keys that
+// belong to the browser: anything held with Ctrl, Alt or the command key, and
+// F5, F11 and F12 (reload, full screen, developer tools).
 std::optional<Key> keyFromDomKey(std::string_view key, unsigned modifiers);
 
 }  // namespace platform

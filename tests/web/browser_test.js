@@ -56,12 +56,16 @@ async function canvasPixels(page) {
 }
 
 // Why the image does not show the frame scaled into the place given, black
-// around it ("" when it does): the first pixel that differs.
-function differenceFrom(image, frame, place) {
+// around it ("" when it does): the first pixel that differs. Pixels in the
+// rectangle `skip` (the line under the picture) are not looked at.
+function differenceFrom(image, frame, place, skip = {x: 0, y: 0, width: 0, height: 0}) {
   const scale = place.width / frame.width;
+  const within = (x, y, box) => x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
   for (let y = 0; y < image.height; ++y)
     for (let x = 0; x < image.width; ++x) {
-      const inside = x >= place.x && x < place.x + place.width && y >= place.y && y < place.y + place.height;
+      const inside = within(x, y, place);
+      if (!inside && within(x, y, skip))
+        continue;
       const at = 4 * (y * image.width + x);
       const from = inside ? 4 * (Math.floor((y - place.y) / scale) * frame.width + Math.floor((x - place.x) / scale)) : -1;
       for (let c = 0; c < 4; ++c) {
@@ -86,15 +90,38 @@ async function waitForCanvas(page, frame) {
   return difference;
 }
 
+// The picture and the line under it in device pixels, as the screenshot has
+// them. The browser lays out in fractions of a CSS pixel and paints on whole
+// device pixels: the picture's box is rounded, where it is that near a whole.
+const layoutInDevicePixels = page => page.evaluate(() => {
+  const ratio = devicePixelRatio;
+  const whole = value => Math.abs(value - Math.round(value)) < 0.05 ? Math.round(value) : value;
+  const inPixels = box => ({x: whole(box.x * ratio), y: whole(box.y * ratio), width: whole(box.width * ratio),
+                            height: whole(box.height * ratio)});
+  const line = document.getElementById("status").getBoundingClientRect();
+  const around = {x: Math.floor(line.x * ratio), y: Math.floor(line.y * ratio),
+                  width: Math.ceil(line.width * ratio) + 1, height: Math.ceil(line.height * ratio) + 1};
+  return {picture: inPixels(document.getElementById("screen").getBoundingClientRect()), line: around,
+          window: {width: innerWidth * ratio, height: innerHeight * ratio}};
+});
+
+// The screenshot shows the frame in the place given, black all around but for the line under it.
 async function screenshotDifference(page, frame, place) {
-  return differenceFrom(await decodePng(await page.screenshot()), frame, place);
+  const {line} = await layoutInDevicePixels(page);
+  return differenceFrom(await decodePng(await page.screenshot()), frame, place, line);
 }
 
-// A page on the site with every error and request recorded.
+// A page on the site with every error, request and policy violation recorded.
+// Options: viewport, ratio (device pixels per CSS pixel), phone, initScript,
+// routes (URL pattern to Playwright route handler, to break the site), url.
 async function openDemo(options = {}) {
   const context = await browser.newContext({viewport: options.viewport || {width: 1280, height: 1024},
-                                            isMobile: Boolean(options.phone), hasTouch: Boolean(options.phone)});
+                                            deviceScaleFactor: options.ratio || 1,
+                                            isMobile: Boolean(options.phone), hasTouch: Boolean(options.phone),
+                                            javaScriptEnabled: options.javaScriptEnabled !== false});
   context.setDefaultTimeout(timeoutMs);
+  for (const [pattern, handler] of Object.entries(options.routes || {}))
+    await context.route(pattern, handler);
   const page = await context.newPage();
   const problems = [];
   const requests = [];
@@ -103,23 +130,29 @@ async function openDemo(options = {}) {
   page.on("request", request => requests.push(request.url()));
   if (options.initScript)
     await page.addInitScript(options.initScript);
-  // Records, for each keydown, whether the page kept the browser from acting on it.
+  // Records, for each keydown, whether the page kept the browser from acting
+  // on it, and every content security policy violation.
   await page.addInitScript(() => {
     window.keysTaken = [];
+    window.policyViolations = [];
     addEventListener("load", () => addEventListener("keydown", event => {
       window.keysTaken.push([event.key, event.defaultPrevented]);
     }));
+    document.addEventListener("securitypolicyviolation", event => {
+      window.policyViolations.push(`${event.effectiveDirective} ${event.blockedURI}`);
+    });
   });
-  await page.goto(site);
+  await page.goto(options.url || site);
   const finish = async () => {
     assert.deepEqual(problems, []);
+    assert.deepEqual(await page.evaluate(() => window.policyViolations), []);
     for (const url of requests)
       assert.ok(url.startsWith(site), "request outside the site's folder: " + url);
     for (const name of served)
       assert.ok(name.startsWith(prefix), "asked of the server outside the site's folder: " + name);
     await context.close();
   };
-  return {page, finish, requests};
+  return {page, context, finish, problems, requests};
 }
 
 // Where the picture is on the screen the person sees (the visual viewport).
@@ -150,59 +183,151 @@ after(async () => {
     server.close();
 });
 
-// At 1280 x 1024 the canvas is shown twice its size, 32 pixels from the top;
-// in a window of 1000 x 600 it is shown as it is, centred.
-test("each screen exactly, refitted on resize; Space moves on; the end is said", async () => {
+const screenNames = ["Sin", "Cos", "Lines"];
+
+// Where the picture is, if it is not whole, on whole device pixels with the
+// given number per VGA pixel, and centred across (to 2 CSS pixels: its corner
+// sits on a whole number of both); "" when it is as it should be.
+async function layoutProblem(page, scale, ratio) {
+  const {picture, line, window} = await layoutInDevicePixels(page);
+  const centredAcross = Number.isInteger(picture.x) && Number.isInteger(picture.y) &&
+                        Math.abs(picture.x + picture.width / 2 - window.width / 2) <= 2 * ratio;
+  const lineBelow = line.height <= 2 || (line.y >= picture.y + picture.height - 1 && line.y + line.height <= window.height + 2);
+  if (picture.width !== 640 * scale || picture.height !== 480 * scale || !centredAcross || picture.y < 0 ||
+      picture.y + picture.height > window.height || !lineBelow)
+    return JSON.stringify({scale, picture, line, window});
+  return "";
+}
+
+// Each screen as the canvas holds it and as the screenshot shows it; named
+// for screen readers and in the line under it.
+async function checkScreen(page, i, scale, ratio = 1) {
+  const name = screenNames[i];
+  assert.equal(await waitForCanvas(page, frames[i]), "", name);
+  assert.equal(await page.evaluate(() => window.vgademo.screen), i + 1, name);
+  assert.equal(await layoutProblem(page, scale, ratio), "", name);
+  const {picture} = await layoutInDevicePixels(page);
+  assert.equal(await screenshotDifference(page, frames[i], picture), "", name + " on screen");
+  await page.getByRole("img", {name: new RegExp(`^${name}: `)}).waitFor();
+  assert.match(await page.locator("#status").innerText(), new RegExp(`Screen ${i + 1} of 3`));
+}
+
+// The picture at the largest whole number of device pixels per VGA pixel
+// that fits with the line under it, at whole and at fractional ratios.
+const windows = [
+  {viewport: {width: 1280, height: 1024}, ratio: 1, scale: 2},
+  {viewport: {width: 1000, height: 600}, ratio: 1, scale: 1},
+  {viewport: {width: 1024, height: 800}, ratio: 1.25, scale: 2},
+  {viewport: {width: 1000, height: 700}, ratio: 1.5, scale: 2},
+  {viewport: {width: 1280, height: 1024}, ratio: 1.75, scale: 3},
+];
+for (const {viewport, ratio, scale} of windows)
+  test(`each screen exactly, ${viewport.width} x ${viewport.height} at ratio ${ratio}: ` +
+       `${scale} device pixels per pixel`, async () => {
+    const {page, finish} = await openDemo({viewport, ratio});
+    for (const i of [0, 1, 2]) {
+      await checkScreen(page, i, scale, ratio);
+      await page.keyboard.press("Space");
+    }
+    assert.equal(await waitForExit(page), 0);
+    assert.deepEqual(await keysTaken(page), [[" ", true], [" ", true], [" ", true]]);
+    await finish();
+  });
+
+test("refitted on every resize; the end is said, and Run it again is reached by keyboard", async () => {
   const {page, finish} = await openDemo();
   assert.equal(await page.title(), "vgademo");
-  const big = {x: 0, y: 32, width: 1280, height: 960};
-  for (const [i, name] of ["Sin", "Cos", "Lines"].entries()) {
-    assert.equal(await waitForCanvas(page, frames[i]), "", name);
-    assert.equal(await screenshotDifference(page, frames[i], big), "", name + " on screen");
-    if (i === 1) {
-      await page.setViewportSize({width: 1000, height: 600});
-      await page.waitForFunction(() => document.getElementById("screen").style.width === "640px");
-      assert.equal(await screenshotDifference(page, frames[i], {x: 180, y: 60, width: 640, height: 480}), "",
-                   name + " at 1000 x 600");
-      await page.setViewportSize({width: 1280, height: 1024});
-      await page.waitForFunction(() => document.getElementById("screen").style.width === "1280px");
-    }
-    await page.keyboard.press("Space");
-  }
+  await checkScreen(page, 0, 2);
+  await page.setViewportSize({width: 1000, height: 600});
+  await page.waitForFunction(() => document.getElementById("screen").style.width === "640px");
+  await checkScreen(page, 0, 1);
+  await page.setViewportSize({width: 1280, height: 1024});
+  await page.waitForFunction(() => document.getElementById("screen").style.width === "1280px");
+  await checkScreen(page, 0, 2);
+  for (let i = 0; i < 3; ++i)
+    await page.keyboard.press("Enter");
   assert.equal(await waitForExit(page), 0);
   assert.match(await shownText(page), /The demo has ended\.\s*Run it again/);
-  assert.deepEqual(await keysTaken(page), [[" ", true], [" ", true], [" ", true]]);
+  await page.getByRole("status").filter({hasText: "The demo has ended."}).waitFor();
+  const button = await page.getByRole("button", {name: "Run it again"}).boundingBox();
+  assert.ok(button.width >= 44 && button.height >= 44, "the button is " + JSON.stringify(button));
 
-  // Offered to run again, it does.
-  await page.getByRole("button", {name: "Run it again"}).click();
-  await page.waitForFunction(() => window.vgademo && window.vgademo.firstFrameMs > 0);
-  assert.equal(await waitForCanvas(page, frames[0]), "", "Sin again");
+  // Offered to run again, it does: Tab reaches the button, Enter presses it.
+  await page.keyboard.press("Tab");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "again");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => window.vgademo && window.vgademo.screen === 1);
+  await checkScreen(page, 0, 2);
   await finish();
 });
 
-// On a phone the picture is whole and as large as the screen allows, upright
-// and on its side. An extended key is two key
-// reads; modifier keys alone are none. A tap on the picture is Enter.
-test("on a phone: Right on the first screen leads to Lines; modifiers alone do nothing; a tap moves on", async () => {
-  const {page, finish} = await openDemo({phone: true, viewport: {width: 412, height: 915}});
+// Reload, the address bar, find, back, developer tools, full screen: the
+// browser's, so the page neither takes them nor keeps the browser from them.
+test("browser shortcuts are left to the browser", async () => {
+  const {page, finish} = await openDemo();
   assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
-  const portrait = await placeOnScreen(page);
-  assert.ok(portrait.left === 0 && portrait.right === portrait.width && portrait.top >= 0 &&
-            portrait.bottom <= portrait.height, "upright: " + JSON.stringify(portrait));
-  await page.setViewportSize({width: 915, height: 412});  // turned on its side
-  await page.waitForFunction(() => visualViewport.height >= 480).catch(() => {});  // the check below tells
-  const landscape = await placeOnScreen(page);
-  assert.ok(landscape.top === 0 && landscape.left >= 0 && landscape.right <= landscape.width &&
-            Math.abs(landscape.bottom - landscape.height) < 1, "on its side: " + JSON.stringify(landscape));
+  const shortcuts = ["Control+r", "Control+l", "Control+f", "Control+t", "Control+Shift+I", "Alt+ArrowLeft",
+                     "Alt+f", "Control+ArrowRight", "Meta+r", "F5", "F11", "F12"];
+  for (const keys of shortcuts)
+    await page.keyboard.press(keys);
+  const taken = await keysTaken(page);
+  assert.deepEqual(taken.filter(([, prevented]) => prevented), [], "taken: " + JSON.stringify(taken));
+  // The demo got none of them: one Space later it shows the second screen.
+  await page.keyboard.press("Space");
+  assert.equal(await waitForCanvas(page, frames[1]), "", "Cos");
+  await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 100))));
+  assert.equal(await page.evaluate(() => window.vgademo.screen), 2);
+  assert.deepEqual(await keysTaken(page), [[" ", true]]);
+  await finish();
+});
+
+// On a phone, whose screen is smaller than the picture in CSS pixels, the
+// picture is whole, as large as the screen allows and centred, upright and on
+// its side, and again after turning back. An extended key is two key reads; modifier keys
+// alone are none. A tap on the black around the picture is Enter.
+test("on a phone: whole and centred through turns; Right leads to Lines; a tap on the black moves on", async () => {
+  const {page, finish} = await openDemo({phone: true, viewport: {width: 390, height: 844}, ratio: 3});
+  assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
+  const wholeAndCentred = async (how, fillsWidth) => {
+    const place = await placeOnScreen(page);
+    const across = Math.abs((place.left + place.right) / 2 - place.width / 2) < 1;
+    const down = place.top >= 0 && place.bottom <= place.height;
+    const filled = fillsWidth ? place.left === 0 && place.right === place.width : Math.abs(place.bottom - place.height) < 1;
+    assert.ok(across && down && filled, how + ": " + JSON.stringify(place));
+  };
+  await wholeAndCentred("upright", true);
+  await page.setViewportSize({width: 844, height: 390});  // turned on its side
+  await page.waitForFunction(() => document.getElementById("screen").getBoundingClientRect().height === 390);
+  await wholeAndCentred("on its side", false);
+  await page.setViewportSize({width: 390, height: 844});  // and back
+  await page.waitForFunction(() => document.getElementById("screen").getBoundingClientRect().width === 390);
+  await wholeAndCentred("upright again", true);
+
   for (const modifier of ["Shift", "Control", "Alt", "Meta"])
     await page.keyboard.press(modifier);
   await page.keyboard.press("ArrowRight");
   assert.equal(await waitForCanvas(page, frames[2]), "", "Lines");
+  assert.equal(await page.evaluate(() => window.vgademo.screen), 3);
   assert.deepEqual(await keysTaken(page), [["Shift", false], ["Control", false], ["Alt", false], ["Meta", false],
                                            ["ArrowRight", true]]);
-  await page.locator("#screen").tap();
+  await page.touchscreen.tap(195, 80);  // above the picture
   assert.equal(await waitForExit(page), 0);
   assert.match(await shownText(page), /The demo has ended/);
+  const button = await page.getByRole("button", {name: "Run it again"}).boundingBox();
+  assert.ok(button.width >= 44 && button.height >= 44, "the button is " + JSON.stringify(button));
+  await finish();
+});
+
+// A window smaller than the picture shows all of it, scaled down.
+test("in a window smaller than 640 x 480 the whole picture is shown", async () => {
+  const {page, finish} = await openDemo({viewport: {width: 500, height: 400}});
+  assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
+  const place = await placeOnScreen(page);
+  assert.ok(place.left >= 0 && place.top >= 0 && place.right <= place.width && place.bottom <= place.height &&
+            (place.right - place.left === place.width || place.bottom - place.top === place.height),
+            JSON.stringify(place));
+  await page.mouse.click(5, 5);  // the black corner
+  assert.equal(await waitForCanvas(page, frames[1]), "", "Cos");
   await finish();
 });
 
@@ -248,19 +373,83 @@ test("any events at any moment: strange keys are ignored, keys typed ahead are k
   await finish();
 });
 
-// Where the browser lacks what the demo needs, the page says so in the demo's
-// own failure line instead of staying blank.
-test("without a 2D canvas or WebAssembly the page shows the failure line", async () => {
-  const noCanvas = await openDemo({initScript: () => { HTMLCanvasElement.prototype.getContext = () => null; }});
-  assert.equal(await waitForExit(noCanvas.page), 10);
-  assert.equal(await shownText(noCanvas.page), "Error: Graphics hardware not detected");
-  await noCanvas.finish();
+// The site's own page with a Content-Security-Policy header added, as a host
+// might send; `policy` may be a function of the site's address.
+const withPolicyHeader = policy => async route => {
+  const response = await route.fetch();
+  const header = typeof policy === "function" ? policy(site) : policy;
+  await route.fulfill({response, headers: {...response.headers(), "content-security-policy": header}});
+};
+const notFound = route => route.fulfill({status: 404, contentType: "text/plain", body: "not here"});
 
-  const noWasm = await openDemo({initScript: () => { delete window.WebAssembly; }});
-  await noWasm.page.waitForFunction(() => document.getElementById("text").textContent !== "");
-  assert.equal(await shownText(noWasm.page), "Error: Graphics hardware not detected");
-  assert.equal(await noWasm.page.evaluate(() => typeof window._main), "undefined", "the program was loaded");
-  await noWasm.finish();
+// Every way the page can fail to start says so in the page, in place of the
+// picture: the line it shows for each.
+const failures = [
+  {what: "opened as a file", url: () => "file://" + path.resolve(siteDir, "index.html"),
+   says: /^This page was opened as a file.*: serve its folder, for example with python3 -m http\.server -d build-web\/site, and open http:\/\/localhost:8000\/\.$/},
+  {what: "JavaScript turned off", javaScriptEnabled: false,
+   says: /^This page needs JavaScript, which is turned off in this browser\.$/},
+  {what: "page.js missing", routes: {"**/page.js": notFound},
+   says: /^The page's script, page\.js, did not run: the server does not have it, or a content security policy blocks it\.$/},
+  {what: "page.js blocked by the host's policy", routes: {"**/demo/": withPolicyHeader("script-src 'none'")},
+   says: /^The page's script, page\.js, did not run/},
+  {what: "vgademo.js missing", routes: {"**/vgademo.js": notFound},
+   says: /^The demo could not start: vgademo\.js did not load \(HTTP 404 Not Found\)\.$/},
+  {what: "vgademo.js broken", routes: {"**/vgademo.js": route => route.fulfill({contentType: "text/javascript", body: "var = ;"})},
+   says: /^The demo could not start: .*SyntaxError/},
+  {what: "vgademo.wasm missing", routes: {"**/vgademo.wasm": notFound},
+   says: /^The demo could not start: vgademo\.wasm did not load \(HTTP 404 Not Found\)\.$/},
+  {what: "vgademo.wasm unreachable", routes: {"**/vgademo.wasm": route => route.abort("connectionrefused")},
+   says: /^The demo could not start: vgademo\.wasm did not load \(Failed to fetch\)\.$/},
+  {what: "vgademo.wasm no WebAssembly",
+   routes: {"**/vgademo.wasm": route => route.fulfill({contentType: "application/wasm", body: "<html>"})},
+   says: /^The demo could not start: vgademo\.wasm did not compile \(.+\)\.$/},
+  {what: "WebAssembly blocked by the host's policy", routes: {"**/demo/": withPolicyHeader("script-src 'self'")},
+   says: /^The demo could not start: the page's content security policy \(script-src\) does not allow WebAssembly \('wasm-unsafe-eval'\)\.$/},
+  {what: "vgademo.js blocked by the host's policy",
+   routes: {"**/demo/": withPolicyHeader(url => `script-src 'wasm-unsafe-eval' ${url}page.js`)},
+   says: /^The demo could not start: the page's content security policy \(script-src-elem\) does not allow vgademo\.js\.$/},
+  {what: "no 2D canvas", initScript: () => { HTMLCanvasElement.prototype.getContext = () => null; },
+   says: /^The demo could not open its display: .*2D.*\nError: Graphics hardware not detected$/},
+  {what: "no WebAssembly", initScript: () => { delete window.WebAssembly; },
+   says: /^This browser has no WebAssembly, which the demo needs\.\nError: Graphics hardware not detected$/},
+];
+test("every failure to start is said in the page", async t => {
+  for (const failure of failures)
+    await t.test(failure.what, async () => {
+      const {page, context} = await openDemo({...failure, url: failure.url && failure.url()});
+      const shown = page.locator("#text, .failure").filter({visible: true});
+      await shown.first().waitFor();
+      assert.match((await shown.allInnerTexts()).join("\n"), failure.says);
+      assert.equal(await page.locator("#screen").isVisible(), false);
+      await context.close();
+    });
+});
+
+// The page's own policy is as strict as the site allows; nothing in it needs
+// more (a normal run records no violation), and it runs under a host's
+// strict policy too. A wasm sent with another type is still fetched once.
+test("a strict content security policy: the page's own, and a host's", async () => {
+  const html = fs.readFileSync(path.join(siteDir, "index.html"), "utf8");
+  const policy = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/.exec(html);
+  assert.ok(policy, "the page declares its policy");
+  assert.match(policy[1], /(^|; )default-src 'none'(;|$)/);
+  assert.match(policy[1], /(^|; )script-src 'self' 'wasm-unsafe-eval'(;|$)/);
+  assert.doesNotMatch(policy[1], /'unsafe-inline'|'unsafe-eval'|data:|\*/);
+  assert.doesNotMatch(html, /<script(?![^>]*\ssrc=)|<style|\sstyle=|\son[a-z]+=/i, "inline script or style");
+
+  const wasmRequests = [];
+  const {page, finish} = await openDemo({routes: {
+    "**/demo/": withPolicyHeader("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"),
+    "**/vgademo.wasm": async route => {
+      wasmRequests.push(route.request().url());
+      const response = await route.fetch();
+      await route.fulfill({response, headers: {...response.headers(), "content-type": "application/octet-stream"}});
+    },
+  }});
+  assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
+  assert.equal(wasmRequests.length, 1, "the wasm is fetched once");
+  await finish();
 });
 
 // The way the README says to look at the page: Python's own web server. The
