@@ -151,7 +151,7 @@ function onPolicyViolation(event) {
   const what = blocked === "wasm-eval" ? "WebAssembly ('wasm-unsafe-eval')"
              : blocked === "inline" || blocked === "eval" ? blocked + " script"
              : blocked.slice(blocked.lastIndexOf("/") + 1) || "it";
-  fail(`${failureStart()}the page's content security policy (${directive}) does not allow ${what}.`, 2);
+  fail(`${failureStart()}a content security policy (${directive}) does not allow ${what}.`, 2);
 }
 
 const httpStatus = response => `HTTP ${response.status}${response.statusText ? " " + response.statusText : ""}`;

@@ -1,12 +1,17 @@
 // The web page in a real browser: the system's chromium, driven by
 // playwright-core, on the built site served by this test on 127.0.0.1. Each
 // screen is compared pixel for pixel with the png driver's frame, both as the
-// canvas holds it and as a screenshot shows it at the page's whole scale.
+// canvas holds it and as a screenshot shows it, at whole and fractional
+// device-pixel ratios; the page is also tried on an emulated phone, with the
+// browser's own shortcuts, broken in each way it can fail to start, and under
+// strict content security policies.
 //
 //   node browser_test.js SITE_DIR FRAMES_DIR
 //
 // FRAMES_DIR holds frame-1.png ... frame-3.png from a headless run of the
 // native program. CHROMIUM may name the browser (default /usr/bin/chromium).
+// window.vgademo.screen (1 ... 3) is the screen on the canvas; window.keysTaken
+// (recorded here) says for each keydown whether the page kept it from the browser.
 
 "use strict";
 const {test, before, after} = require("node:test");
@@ -405,10 +410,10 @@ const failures = [
    routes: {"**/vgademo.wasm": route => route.fulfill({contentType: "application/wasm", body: "<html>"})},
    says: /^The demo could not start: vgademo\.wasm did not compile \(.+\)\.$/},
   {what: "WebAssembly blocked by the host's policy", routes: {"**/demo/": withPolicyHeader("script-src 'self'")},
-   says: /^The demo could not start: the page's content security policy \(script-src\) does not allow WebAssembly \('wasm-unsafe-eval'\)\.$/},
+   says: /^The demo could not start: a content security policy \(script-src\) does not allow WebAssembly \('wasm-unsafe-eval'\)\.$/},
   {what: "vgademo.js blocked by the host's policy",
    routes: {"**/demo/": withPolicyHeader(url => `script-src 'wasm-unsafe-eval' ${url}page.js`)},
-   says: /^The demo could not start: the page's content security policy \(script-src-elem\) does not allow vgademo\.js\.$/},
+   says: /^The demo could not start: a content security policy \(script-src-elem\) does not allow vgademo\.js\.$/},
   {what: "no 2D canvas", initScript: () => { HTMLCanvasElement.prototype.getContext = () => null; },
    says: /^The demo could not open its display: .*2D.*\nError: Graphics hardware not detected$/},
   {what: "no WebAssembly", initScript: () => { delete window.WebAssembly; },
