@@ -37,8 +37,12 @@ struct PtyRun {
 };
 
 // Reads until the program has written something and then been quiet for a
-// while, or it ends.
-std::string readUntilQuiet(int fd, Clock::time_point deadline)
+// while, or it ends. A pause does not count as quiet before the output (after
+// what came before it) holds mustHold: the first picture follows the queries
+// only after the wait for their answers and the making of the image, which on
+// a loaded machine can take longer than the quiet time.
+std::string readUntilQuiet(int fd, Clock::time_point deadline, const std::string& before = "",
+                           const std::string& mustHold = "")
 {
     std::string out;
     for (;;) {
@@ -47,7 +51,7 @@ std::string readUntilQuiet(int fd, Clock::time_point deadline)
         if (Clock::now() > deadline)
             return out;
         const int ready = ::poll(&p, 1, static_cast<int>(quiet.count()));
-        if (ready == 0 && !out.empty())
+        if (ready == 0 && !out.empty() && (before + out).find(mustHold) != std::string::npos)
             return out;
         if (ready <= 0)
             continue;
@@ -114,7 +118,9 @@ PtyRun runOnPty(const std::vector<std::string>& env, winsize size, const std::ve
             askedAt = Clock::now();
     }
     for (int i = 0; i < 3; ++i) {
-        run.screens.push_back((i == 0 ? asked : "") + readUntilQuiet(master, deadline));
+        // The first picture starts by clearing the screen.
+        run.screens.push_back(i == 0 ? asked + readUntilQuiet(master, deadline, asked, "\033[2J")
+                                     : readUntilQuiet(master, deadline));
         [[maybe_unused]] const ssize_t n = ::write(master, "\r", 1);
     }
     run.screens.push_back(readUntilQuiet(master, deadline));
