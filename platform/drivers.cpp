@@ -1,6 +1,8 @@
 // The table of built-in display drivers, in the order of the automatic choice.
 // The window and terminal drivers are in it where the build found their
-// libraries (see the root CMakeLists.txt); the png driver always is.
+// libraries (see the root CMakeLists.txt); the png driver always is. The
+// Windows program (platform/windows/windows.cmake) has its own window driver
+// and no terminal driver.
 
 #include "platform/display.h"
 #include "platform/png/png_display.h"
@@ -16,6 +18,7 @@ namespace platform {
 namespace {
 
 constexpr DisplayDriver kDrivers[] = {
+    // The Windows window driver comes first on Windows (VGADEMO_GDI_DRIVER).
 #ifdef VGADEMO_WINDOW_DRIVER
     {"window", true, openWindowDisplay},
 #endif
