@@ -669,8 +669,9 @@ TEST_P(TerminalInScreen, TheShellGoesOnOnACleanScreen)
         else
             ASSERT_EQ(::kill(pane.pid(), ending.signal), 0);
         const std::string expected = "ended with " + std::to_string(ending.status);
-        const Picture after = pane.waitFor([&](const Picture&) {
-            return pane.capture().find(expected) != std::string::npos;
+        // The shell's line, read from the same snapshot as the colours.
+        const Picture after = pane.waitFor([&](const Picture& p) {
+            return p.word("ended") != nullptr && p.word(std::to_string(ending.status)) != nullptr;
         });
         const std::string capture = pane.capture();
         EXPECT_NE(capture.find(expected), std::string::npos) << capture;
