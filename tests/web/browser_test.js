@@ -21,9 +21,9 @@ const path = require("node:path");
 const {spawn} = require("node:child_process");
 const {chromium} = require("playwright-core");
 const {serveSite, prefix} = require("./site_server.js");
+const {timeoutMs, canvasPixels, waitForCanvas} = require("./canvas.js");
 
 const [siteDir, framesDir] = process.argv.slice(2);
-const timeoutMs = 10000;
 
 let server, site, browser, decoder;
 const served = [];  // every path asked of the server
@@ -47,19 +47,6 @@ async function decodePng(bytes) {
   return {width: image.width, height: image.height, data: Buffer.from(image.data, "base64")};
 }
 
-// The canvas's backing store as the page's script reads it.
-async function canvasPixels(page) {
-  const base64 = await page.evaluate(() => {
-    const canvas = document.getElementById("screen");
-    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-    let text = "";
-    for (let i = 0; i < data.length; i += 0x8000)
-      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-    return btoa(text);
-  });
-  return {width: 640, height: 480, data: Buffer.from(base64, "base64")};
-}
-
 // Why the image does not show the frame scaled into the place given, black
 // around it ("" when it does): the first pixel that differs. Pixels in the
 // rectangle `skip` (the line under the picture) are not looked at.
@@ -80,19 +67,6 @@ function differenceFrom(image, frame, place, skip = {x: 0, y: 0, width: 0, heigh
       }
     }
   return "";
-}
-
-// Waits until the canvas holds the frame; the last difference if it never does.
-async function waitForCanvas(page, frame) {
-  const deadline = Date.now() + timeoutMs;
-  let difference;
-  do {
-    difference = differenceFrom(await canvasPixels(page), frame, {x: 0, y: 0, width: 640, height: 480});
-    if (!difference)
-      break;
-    await page.waitForTimeout(20);
-  } while (Date.now() < deadline);
-  return difference;
 }
 
 // The picture and the line under it in device pixels, as the screenshot has

@@ -18,9 +18,9 @@ const path = require("node:path");
 const {PNG} = require("pngjs");
 const {missing, launch} = require("./engines.js");
 const {serveSite, prefix} = require("./site_server.js");
+const {timeoutMs, sleep, canvasPixels, differenceInside, waitForCanvas} = require("./canvas.js");
 
 const [engine, siteDir, framesDir] = process.argv.slice(2);
-const timeoutMs = 10000;
 const absent = missing(engine);
 
 let server, site, browser;
@@ -28,7 +28,6 @@ const served = [];  // every path asked of the server
 const frames = [];  // RGBA of Sin, Cos and Lines, as {width, height, data}
 
 const decodePng = bytes => PNG.sync.read(bytes);
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
 // Polls fn in the page until it gives something other than a false value.
 async function waitFor(page, fn, arg, what) {
@@ -43,49 +42,6 @@ async function waitFor(page, fn, arg, what) {
   }
 }
 
-// The canvas's backing store as the page's script reads it.
-async function canvasPixels(page) {
-  const base64 = await page.evaluate(() => {
-    const canvas = document.getElementById("screen");
-    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-    let text = "";
-    for (let i = 0; i < data.length; i += 0x8000)
-      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-    return btoa(text);
-  });
-  return {width: 640, height: 480, data: Buffer.from(base64, "base64")};
-}
-
-// Why the image does not show the frame scaled into the place given ("" when
-// it does): the first pixel that differs.
-function differenceFrom(image, frame, place) {
-  const scale = place.width / frame.width;
-  if (place.x < 0 || place.y < 0 || place.x + place.width > image.width || place.y + place.height > image.height)
-    return `the picture at ${JSON.stringify(place)} is not inside the ${image.width} x ${image.height} image`;
-  for (let y = place.y; y < place.y + place.height; ++y)
-    for (let x = place.x; x < place.x + place.width; ++x) {
-      const at = 4 * (y * image.width + x);
-      const from = 4 * (Math.floor((y - place.y) / scale) * frame.width + Math.floor((x - place.x) / scale));
-      for (let c = 0; c < 4; ++c)
-        if (image.data[at + c] !== frame.data[from + c])
-          return `at ${x},${y} channel ${c} is ${image.data[at + c]}, expected ${frame.data[from + c]}`;
-    }
-  return "";
-}
-
-// Waits until the canvas holds the frame; the last difference if it never does.
-async function waitForCanvas(page, frame) {
-  const deadline = Date.now() + timeoutMs;
-  let difference;
-  do {
-    difference = differenceFrom(await canvasPixels(page), frame, {x: 0, y: 0, width: 640, height: 480});
-    if (!difference)
-      break;
-    await sleep(20);
-  } while (Date.now() < deadline);
-  return difference;
-}
-
 // Where the picture is, in device pixels of the screenshot.
 const pictureOnScreen = page => page.evaluate(() => {
   const box = document.getElementById("screen").getBoundingClientRect();
@@ -98,7 +54,7 @@ async function screenshotDifference(page, frame, scale) {
   const place = await pictureOnScreen(page);
   if (place.width !== 640 * scale || place.height !== 480 * scale)
     return `the picture is ${place.width} x ${place.height}, expected scale ${scale}`;
-  return differenceFrom(decodePng(await page.screenshot()), frame, place);
+  return differenceInside(decodePng(await page.screenshot()), frame, place);
 }
 
 // A page of the demo at the viewport given, its first frame shown, closed when

@@ -1,0 +1,52 @@
+// What the browser tests read off the page's canvas, the same in every engine:
+// its pixels, and a wait until it holds a given frame.
+
+"use strict";
+
+const timeoutMs = 10000;
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+// The canvas's backing store as the page's script reads it, as RGBA.
+async function canvasPixels(page) {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.getElementById("screen");
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = "";
+    for (let i = 0; i < data.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  return {width: 640, height: 480, data: Buffer.from(base64, "base64")};
+}
+
+// Why the image does not show the frame scaled into the place given ("" when
+// it does): the first pixel inside the place that differs.
+function differenceInside(image, frame, place) {
+  const scale = place.width / frame.width;
+  if (place.x < 0 || place.y < 0 || place.x + place.width > image.width || place.y + place.height > image.height)
+    return `the picture at ${JSON.stringify(place)} is not inside the ${image.width} x ${image.height} image`;
+  for (let y = place.y; y < place.y + place.height; ++y)
+    for (let x = place.x; x < place.x + place.width; ++x) {
+      const at = 4 * (y * image.width + x);
+      const from = 4 * (Math.floor((y - place.y) / scale) * frame.width + Math.floor((x - place.x) / scale));
+      for (let c = 0; c < 4; ++c)
+        if (image.data[at + c] !== frame.data[from + c])
+          return `at ${x},${y} channel ${c} is ${image.data[at + c]}, expected ${frame.data[from + c]}`;
+    }
+  return "";
+}
+
+// Waits until the canvas holds the frame; the last difference if it never does.
+async function waitForCanvas(page, frame) {
+  const deadline = Date.now() + timeoutMs;
+  let difference;
+  do {
+    difference = differenceInside(await canvasPixels(page), frame, {x: 0, y: 0, width: 640, height: 480});
+    if (!difference)
+      break;
+    await sleep(20);
+  } while (Date.now() < deadline);
+  return difference;
+}
+
+module.exports = {timeoutMs, sleep, canvasPixels, differenceInside, waitForCanvas};
