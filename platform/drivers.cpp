@@ -1,9 +1,13 @@
 // The table of built-in display drivers, in the order of the automatic choice.
 // The window and terminal drivers are in it where the build found their
-// libraries (see the root CMakeLists.txt); the png driver always is.
+// libraries (see the root CMakeLists.txt); on Windows the window is the Win32
+// one. The png driver always is.
 
 #include "platform/display.h"
 #include "platform/png/png_display.h"
+#ifdef VGADEMO_GDI_DRIVER
+#include "platform/gdi/gdi_display.h"
+#endif
 #ifdef VGADEMO_WINDOW_DRIVER
 #include "platform/window/window_display.h"
 #endif
@@ -16,6 +20,9 @@ namespace platform {
 namespace {
 
 constexpr DisplayDriver kDrivers[] = {
+#ifdef VGADEMO_GDI_DRIVER
+    {"window", true, openGdiDisplay},
+#endif
 #ifdef VGADEMO_WINDOW_DRIVER
     {"window", true, openWindowDisplay},
 #endif

@@ -16,7 +16,7 @@
 #include "platform/palette.h"
 #include "platform/window/sdl_library.h"
 #include "platform/window/window_keys.h"
-#include "platform/window/window_layout.h"
+#include "platform/window_layout.h"
 
 namespace platform {
 
