@@ -1,7 +1,8 @@
 // The table of built-in display drivers, in the order of the automatic choice.
 // The window and terminal drivers are in it where the build found their
-// libraries (see the root CMakeLists.txt); on Windows the window is the Win32
-// one. The png driver always is.
+// libraries (see the root CMakeLists.txt); the png driver always is. The
+// Windows program (platform/windows/windows.cmake) has its own window driver
+// and no terminal driver.
 
 #include "platform/display.h"
 #include "platform/png/png_display.h"

@@ -8,6 +8,7 @@
 #include "platform/font8x8.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
+#include "environment.h"
 #include "scripted_display.h"
 
 using platform::Frame;
@@ -27,7 +28,7 @@ class Graphics : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("VGADEMO_DRIVER", "script", 1);
+        testing_support::setEnvironment("VGADEMO_DRIVER", "script");
         script() = {};
         ASSERT_TRUE(enterGraphics());
     }
@@ -287,7 +288,7 @@ TEST(GraphicsInit, FailuresLeaveNothingOpen)
         {"png:", 9, 2, kGraphIoError},
     };
     for (const InitCase& c : cases) {
-        ::setenv("VGADEMO_DRIVER", c.choice, 1);
+        testing_support::setEnvironment("VGADEMO_DRIVER", c.choice);
         script() = {};
         std::int16_t driver = c.driver, mode = c.mode;
         initgraph(&driver, &mode, "");
@@ -303,7 +304,7 @@ TEST(GraphicsInit, FailuresLeaveNothingOpen)
 
 TEST(GraphicsInit, UnknownDriverIsNamedInTheMessage)
 {
-    ::setenv("VGADEMO_DRIVER", "nosuch:arg", 1);
+    testing_support::setEnvironment("VGADEMO_DRIVER", "nosuch:arg");
     std::int16_t driver = kDriverVga, mode = kModeVga640x480;
     initgraph(&driver, &mode, "");
     EXPECT_STREQ(grapherrormsg(graphresult()), "Device driver file not found (nosuch)");
@@ -339,7 +340,7 @@ TEST(GraphicsErrors, MessagesForEveryCode)
 
 TEST(GraphicsErrors, FileMessagesNameTheFileOfTheLastFailure)
 {
-    ::setenv("VGADEMO_DRIVER", "gone", 1);
+    testing_support::setEnvironment("VGADEMO_DRIVER", "gone");
     std::int16_t driver = kDriverVga, mode = kModeVga640x480;
     initgraph(&driver, &mode, "");
     graphresult();

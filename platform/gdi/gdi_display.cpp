@@ -7,12 +7,6 @@
 // The window repaints itself from the last frame shown while the program waits
 // for a key; while the program draws, messages wait in the queue.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <algorithm>

@@ -1,0 +1,27 @@
+#pragma once
+// The part of the headless driver that differs from system to system: making
+// a PNG of a frame and writing it to a file, complete or not at all. Linux
+// uses libpng and POSIX files (png_file_libpng.cpp), Windows the Windows
+// Imaging Component and Win32 files (png_file_wic.cpp).
+
+#include <string>
+
+#include "platform/display.h"
+
+namespace platform {
+
+// The frame as a 4-bit indexed PNG in the default palette; empty if the
+// encoder could not make it.
+std::string encodePng(const Frame& frame);
+
+// Writes the frame as an indexed PNG with the default palette, complete or not
+// at all: under a temporary name in the same folder, flushed to the disk, then
+// renamed over path. Returns false, with the system's text in reason, when it
+// could not.
+bool writeFramePng(const std::string& path, const Frame& frame, std::string& reason);
+
+// Whether a frame file can be made in the existing folder dir: a temporary
+// file is created there and removed again.
+bool canWriteFramesIn(const std::string& dir);
+
+}  // namespace platform
