@@ -56,6 +56,21 @@ void BM_png_frame(benchmark::State& state)
     state.counters["bytes"] = ec ? 0.0 : static_cast<double>(bytes);
 }
 
+// The encoding alone, in memory: the png driver's cost without the disk.
+void BM_png_encode(benchmark::State& state)
+{
+    const platform::Frame frame = bench::sineScreenFrame(state);
+    if (frame.pixels.empty())
+        return;  // already skipped with the reason
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string png = platform::encodePng(frame);
+        benchmark::DoNotOptimize(png.data());
+        bytes = png.size();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 // ---- The terminal driver ----------------------------------------------------
 
 // 100 x 40 cells of 10 x 20 pixels: room for the whole frame at its own size
@@ -203,6 +218,7 @@ void BM_window_present(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_png_frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_png_encode)->Unit(benchmark::kMicrosecond);
 
 // Each mode of the terminal driver: block symbols in true colour, 256 and 16
 // colours, then the exact-pixel images, as NAME/MODE.

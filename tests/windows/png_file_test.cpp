@@ -18,8 +18,11 @@
 #include "platform/display.h"
 #include "platform/palette.h"
 #include "platform/png/png_display.h"
+#include "png_chunks.h"
 
 namespace fs = std::filesystem;
+using testing_support::pngBigEndian32;
+using testing_support::pngChunk;
 
 namespace {
 
@@ -27,26 +30,6 @@ std::string readFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::uint32_t bigEndian32(const std::string& s, std::size_t at)
-{
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) << 24 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3]));
-}
-
-// The data of the first chunk of that type, or nothing.
-std::string chunk(const std::string& png, const std::string& type)
-{
-    for (std::size_t at = 8; at + 12 <= png.size();) {
-        const std::uint32_t length = bigEndian32(png, at);
-        if (png.compare(at + 4, 4, type) == 0)
-            return png.substr(at + 8, length);
-        at += 12 + length;
-    }
-    return {};
 }
 
 platform::Frame patternFrame()
@@ -87,14 +70,14 @@ TEST_F(WindowsPngFile, IsA4BitIndexedPngInTheDefaultPalette)
     ASSERT_GE(png.size(), 8u);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 
-    const std::string header = chunk(png, "IHDR");
+    const std::string header = pngChunk(png, "IHDR");
     ASSERT_EQ(header.size(), 13u);
-    EXPECT_EQ(bigEndian32(header, 0), 640u);
-    EXPECT_EQ(bigEndian32(header, 4), 480u);
+    EXPECT_EQ(pngBigEndian32(header, 0), 640u);
+    EXPECT_EQ(pngBigEndian32(header, 4), 480u);
     EXPECT_EQ(header[8], 4);  // bits a pixel
     EXPECT_EQ(header[9], 3);  // palette indices
 
-    const std::string palette = chunk(png, "PLTE");
+    const std::string palette = pngChunk(png, "PLTE");
     ASSERT_EQ(palette.size(), 3 * platform::kPalette.size());
     for (std::size_t i = 0; i < platform::kPalette.size(); ++i) {
         const platform::Rgb colour{static_cast<std::uint8_t>(palette[3 * i]),
@@ -102,7 +85,7 @@ TEST_F(WindowsPngFile, IsA4BitIndexedPngInTheDefaultPalette)
                                    static_cast<std::uint8_t>(palette[3 * i + 2])};
         EXPECT_EQ(colour, platform::kPalette[i]) << "colour " << i;
     }
-    EXPECT_TRUE(chunk(png, "tRNS").empty());  // every colour opaque
+    EXPECT_TRUE(pngChunk(png, "tRNS").empty());  // every colour opaque
 }
 
 TEST_F(WindowsPngFile, FramesAreWrittenWholeUnderEitherSeparatorAndReplaceOldOnes)
