@@ -1,0 +1,301 @@
+// The Windows program's window as a person uses it, under Wine on an X server of
+// the test's own (Xvfb): keys typed with xdotool, the window captured with
+// ImageMagick's import and its client area compared pixel for pixel with the
+// Linux program's png frames. Skipped where the Windows build, Wine, Xvfb,
+// xdotool or import is missing.
+//
+// Wine keeps the monitor's size from the display its server first showed a
+// window on, so each test starts the server again on its own screen. Wine's
+// windows are unmanaged here (the Wine set-up turns that on), so Wine draws
+// the title bar and frame itself, inside the X window, and a close request
+// reaches the program at once.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "platform/display.h"
+#include "png_reader.h"
+#include "process.h"
+#include "window_x11.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::Frame;
+using testing_support::Child;
+using testing_support::Ending;
+using testing_support::findInPath;
+using testing_support::readFramePng;
+using testing_support::readText;
+using testing_support::runProgram;
+using testing_support::VirtualScreen;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Screens on which the window opens at each scale: its frame and title bar
+// included, 1280 x 960 does not fit 1024 x 768 and does fit 1400 x 1100.
+constexpr const char* kScreenForScale1 = "1024x768x24";
+constexpr const char* kScreenForScale2 = "1400x1100x24";
+
+class WineWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        framesDir_ = fs::temp_directory_path() / ("vgademo-wine-window-frames-" + std::to_string(::getpid()));
+        fs::remove_all(framesDir_);
+        const auto run = runProgram({VGADEMO_PATH}, {"VGADEMO_DRIVER=png:" + framesDir_.string(), "DISPLAY"});
+        if (run.exitStatus != 0)
+            return;
+        for (const char* name : {"frame-1.png", "frame-2.png", "frame-3.png"})
+            if (auto frame = readFramePng((framesDir_ / name).string()))
+                frames_.push_back(std::move(*frame));
+    }
+
+    // The Wine server goes back to how the Wine set-up left it: started
+    // without a display, for the tests that follow.
+    static void TearDownTestSuite()
+    {
+        fs::remove_all(framesDir_);
+        if (restarted_)
+            restartWineServer({"DISPLAY"}, fs::temp_directory_path());
+    }
+
+    void SetUp() override
+    {
+        if (!fs::exists(VGADEMO_WINDOWS_EXE))
+            GTEST_SKIP() << "no Windows build (mingw-w64 missing): " << VGADEMO_WINDOWS_EXE;
+        if (runProgram({VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "true"}, {}).exitStatus == 77)
+            GTEST_SKIP() << "Wine is not installed";
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            if (findInPath(tool).empty())
+                GTEST_SKIP() << tool << " is not installed";
+        ASSERT_EQ(frames_.size(), 3u) << "the Linux program wrote no frames";
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir_ = fs::temp_directory_path() / ("vgademo-wine-window-" + std::to_string(::getpid()) + "-" + name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+
+    void TearDown() override
+    {
+        demo_.reset();
+        screen_.reset();
+        if (!dir_.empty())
+            fs::remove_all(dir_);
+    }
+
+    // Stops the prefix's Wine server and starts it again to stay, its first
+    // program run with the environment given; false if that fails.
+    static bool restartWineServer(const std::vector<std::string>& env, const fs::path& dir)
+    {
+        restarted_ = true;
+        Child restart({VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "sh", "-c",
+                       "wineserver -k; wineserver -w; wineserver -p && wine cmd /c exit"},
+                      env, dir / "wineserver.log");
+        const Ending ending = restart.wait(60s);
+        return ending.exited && ending.status == 0;
+    }
+
+    // An X server with one screen of the geometry given, and Wine's server
+    // started again to show its windows there.
+    void startScreen(const char* geometry)
+    {
+        screen_.emplace(dir_, geometry);
+        ASSERT_FALSE(screen_->name().empty()) << "Xvfb did not start: " << readText(dir_ / "xvfb.log");
+        ASSERT_TRUE(restartWineServer({"DISPLAY=" + screen_->name()}, dir_)) << readText(dir_ / "wineserver.log");
+    }
+
+    // The demo in its window; returns the window's X id once it is shown.
+    std::string startDemo()
+    {
+        demo_.emplace(std::vector<std::string>{VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "wine", VGADEMO_WINDOWS_EXE},
+                      std::vector<std::string>{"VGADEMO_DRIVER=window", "DISPLAY=" + screen_->name(),
+                                               "WAYLAND_DISPLAY"},
+                      dir_ / "demo.out", dir_ / "demo.err");
+        const auto deadline = Clock::now() + 30s;
+        std::string id;
+        while (id.empty() && Clock::now() < deadline) {
+            std::istringstream(tool({"xdotool", "search", "--onlyvisible", "--name", "^vgademo$"})) >> id;
+            if (id.empty())
+                std::this_thread::sleep_for(50ms);
+        }
+        if (!id.empty())
+            tool({"xdotool", "windowfocus", id});
+        return id;
+    }
+
+    // One of the X tools on the test's screen, bounded in time; its output.
+    std::string tool(std::vector<std::string> argv)
+    {
+        argv[0] = findInPath(argv[0]);
+        Child child(argv, {"DISPLAY=" + screen_->name()}, dir_ / "tool.out", dir_ / "tool.err");
+        const Ending ending = child.wait(10s);
+        return ending.exited && ending.status == 0 ? readText(dir_ / "tool.out") : "";
+    }
+
+    void press(const std::string& keys) { tool({"xdotool", "key", keys}); }
+
+    // Why the window's client area does not show the frame at the scale given
+    // ("" when it does): its size, or the first pixel that differs. Wine's
+    // frame is as wide on the left, the right and the bottom; the title bar
+    // is above.
+    std::string differenceFrom(const std::string& id, const Frame& frame, int scale)
+    {
+        const int clientWidth = frame.width * scale;
+        const int clientHeight = frame.height * scale;
+        int width = 0, height = 0;
+        std::istringstream geometry(tool({"xdotool", "getwindowgeometry", "--shell", id}));
+        for (std::string line; std::getline(geometry, line);) {
+            if (line.starts_with("WIDTH="))
+                width = std::stoi(line.substr(6));
+            else if (line.starts_with("HEIGHT="))
+                height = std::stoi(line.substr(7));
+        }
+        const int border = (width - clientWidth) / 2;
+        const int top = height - clientHeight - border;
+        if (border < 0 || (width - clientWidth) % 2 != 0 || top < border)
+            return "window is " + std::to_string(width) + " x " + std::to_string(height) +
+                   ", no client area of " + std::to_string(clientWidth) + " x " + std::to_string(clientHeight);
+
+        const std::string shot = (dir_ / "shot.png").string();
+        fs::remove(shot);
+        const std::string crop = std::to_string(clientWidth) + "x" + std::to_string(clientHeight) + "+" +
+                                 std::to_string(border) + "+" + std::to_string(top);
+        tool({"import", "-window", id, "-crop", crop, "+repage", "PNG24:" + shot});
+        const auto seen = readFramePng(shot);
+        if (!seen)
+            return "no capture in the palette's colours";
+        if (seen->width != clientWidth || seen->height != clientHeight)
+            return "capture is " + std::to_string(seen->width) + " x " + std::to_string(seen->height);
+        for (int y = 0; y < clientHeight; ++y)
+            for (int x = 0; x < clientWidth; ++x)
+                if (const int expected = frame.at(x / scale, y / scale); seen->at(x, y) != expected)
+                    return "at " + std::to_string(x) + "," + std::to_string(y) + " colour " +
+                           std::to_string(seen->at(x, y)) + ", expected " + std::to_string(expected);
+        return "";
+    }
+
+    // Waits until the window shows the frame; the last difference if it never does.
+    std::string waitForScreen(const std::string& id, const Frame& frame, int scale = 1)
+    {
+        const auto deadline = Clock::now() + 10s;
+        std::string difference;
+        do {
+            difference = differenceFrom(id, frame, scale);
+            if (difference.empty())
+                break;
+            std::this_thread::sleep_for(100ms);
+        } while (Clock::now() < deadline);
+        return difference;
+    }
+
+    void expectExit(int status)
+    {
+        const Ending ending = demo_->wait(20s);
+        EXPECT_FALSE(ending.timedOut);
+        EXPECT_TRUE(ending.exited) << "killed by signal " << ending.signal;
+        EXPECT_EQ(ending.status, status) << readText(dir_ / "demo.err");
+        EXPECT_EQ(readText(dir_ / "demo.out"), "");
+    }
+
+    static fs::path framesDir_;
+    static std::vector<Frame> frames_;  // the Linux program's Sin, Cos and Lines
+    static bool restarted_;
+    fs::path dir_;
+    std::optional<VirtualScreen> screen_;
+    std::optional<Child> demo_;
+};
+
+fs::path WineWindow::framesDir_;
+std::vector<Frame> WineWindow::frames_;
+bool WineWindow::restarted_ = false;
+
+// Without an X display Wine can show no window: the program says so the usual
+// way, whether the window was asked for or chosen by itself.
+TEST_F(WineWindow, WithoutADisplayReportsHardwareNotDetected)
+{
+    for (const char* driver : {"VGADEMO_DRIVER=window", "VGADEMO_DRIVER"}) {
+        SCOPED_TRACE(driver);
+        const auto run = runProgram({VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "wine", VGADEMO_WINDOWS_EXE},
+                                    {driver, "DISPLAY", "WAYLAND_DISPLAY"}, 60);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitStatus, 10) << run.err;
+        EXPECT_EQ(run.out, "Error: Graphics hardware not detected\r\n");
+    }
+}
+
+// The window opens at the largest whole scale that fits the screen, and shows
+// each screen exactly. Shift alone is no key: the Space after it moves on by
+// one screen only.
+TEST_F(WineWindow, ShowsEachScreenExactlyAtScaleOneAndTwo)
+{
+    const struct {
+        const char* screen;
+        int scale;
+    } cases[] = {{kScreenForScale1, 1}, {kScreenForScale2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        startScreen(c.screen);
+        const std::string id = startDemo();
+        ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.out") << readText(dir_ / "demo.err");
+        ASSERT_EQ(waitForScreen(id, frames_[0], c.scale), "") << "Sin";
+        press("shift");
+        press("space");
+        ASSERT_EQ(waitForScreen(id, frames_[1], c.scale), "") << "Cos";
+        press("Return");
+        ASSERT_EQ(waitForScreen(id, frames_[2], c.scale), "") << "Lines";
+        press("Escape");
+        expectExit(0);
+        demo_.reset();
+        screen_.reset();
+    }
+}
+
+// An extended key gives two codes, which satisfy two key reads: Sin, then Lines.
+TEST_F(WineWindow, RightOnTheFirstScreenLeadsToLines)
+{
+    startScreen(kScreenForScale1);
+    const std::string id = startDemo();
+    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
+    press("Right");
+    ASSERT_EQ(waitForScreen(id, frames_[2]), "") << "Lines";
+    press("space");
+    expectExit(0);
+}
+
+// What a window manager sends when the close button is clicked.
+TEST_F(WineWindow, ClosingTheWindowEndsWithStatusZero)
+{
+    startScreen(kScreenForScale1);
+    const std::string id = startDemo();
+    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
+    ASSERT_TRUE(testing_support::requestWindowClose(screen_->name(), std::stoul(id)));
+    expectExit(0);
+}
+
+// Wine turns a SIGINT into the console's Ctrl-C.
+TEST_F(WineWindow, CtrlCEndsWithStatus130)
+{
+    startScreen(kScreenForScale1);
+    const std::string id = startDemo();
+    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
+    demo_->signal(SIGINT);
+    expectExit(130);
+}
+
+}  // namespace
