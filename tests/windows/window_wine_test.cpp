@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -25,6 +26,7 @@
 
 #include "child_process.h"
 #include "platform/display.h"
+#include "platform/window_layout.h"
 #include "png_reader.h"
 #include "process.h"
 #include "window_x11.h"
@@ -32,6 +34,7 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::Frame;
+using platform::Placement;
 using testing_support::Child;
 using testing_support::Ending;
 using testing_support::findInPath;
@@ -147,27 +150,41 @@ protected:
 
     void press(const std::string& keys) { tool({"xdotool", "key", keys}); }
 
-    // Why the window's client area does not show the frame at the scale given
-    // ("" when it does): its size, or the first pixel that differs. Wine's
-    // frame is as wide on the left, the right and the bottom; the title bar
-    // is above.
-    std::string differenceFrom(const std::string& id, const Frame& frame, int scale)
+    // The window's size on the X screen, frame and title bar included.
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Geometry geometryOf(const std::string& id)
     {
-        const int clientWidth = frame.width * scale;
-        const int clientHeight = frame.height * scale;
-        int width = 0, height = 0;
-        std::istringstream geometry(tool({"xdotool", "getwindowgeometry", "--shell", id}));
-        for (std::string line; std::getline(geometry, line);) {
-            if (line.starts_with("WIDTH="))
-                width = std::stoi(line.substr(6));
-            else if (line.starts_with("HEIGHT="))
-                height = std::stoi(line.substr(7));
+        Geometry g;
+        std::istringstream shell(tool({"xdotool", "getwindowgeometry", "--shell", id}));
+        for (std::string line; std::getline(shell, line);) {
+            const auto value = [&](const char* name) {
+                return line.starts_with(name) ? std::optional(std::stoi(line.substr(std::strlen(name)))) : std::nullopt;
+            };
+            if (const auto v = value("X=")) g.x = *v;
+            if (const auto v = value("Y=")) g.y = *v;
+            if (const auto v = value("WIDTH=")) g.width = *v;
+            if (const auto v = value("HEIGHT=")) g.height = *v;
         }
-        const int border = (width - clientWidth) / 2;
-        const int top = height - clientHeight - border;
-        if (border < 0 || (width - clientWidth) % 2 != 0 || top < border)
-            return "window is " + std::to_string(width) + " x " + std::to_string(height) +
+        return g;
+    }
+
+    // Why the window's client area, of the size given, does not show the frame
+    // at the place given ("" when it does): its size, or the first pixel that
+    // differs. Wine's frame is as wide on the left, the right and the bottom;
+    // the title bar is above.
+    std::string differenceFrom(const std::string& id, const Frame& frame, int clientWidth, int clientHeight,
+                               Placement place)
+    {
+        const Geometry window = geometryOf(id);
+        const int border = (window.width - clientWidth) / 2;
+        const int top = window.height - clientHeight - border;
+        if (border < 0 || (window.width - clientWidth) % 2 != 0 || top < border)
+            return "window is " + std::to_string(window.width) + " x " + std::to_string(window.height) +
                    ", no client area of " + std::to_string(clientWidth) + " x " + std::to_string(clientHeight);
+        border_ = border;
+        top_ = top;
 
         const std::string shot = (dir_ / "shot.png").string();
         fs::remove(shot);
@@ -180,25 +197,55 @@ protected:
         if (seen->width != clientWidth || seen->height != clientHeight)
             return "capture is " + std::to_string(seen->width) + " x " + std::to_string(seen->height);
         for (int y = 0; y < clientHeight; ++y)
-            for (int x = 0; x < clientWidth; ++x)
-                if (const int expected = frame.at(x / scale, y / scale); seen->at(x, y) != expected)
+            for (int x = 0; x < clientWidth; ++x) {
+                const bool inside = x >= place.x && x < place.x + place.width && y >= place.y &&
+                                    y < place.y + place.height;
+                const int expected = inside ? frame.at((x - place.x) * frame.width / place.width,
+                                                       (y - place.y) * frame.height / place.height)
+                                            : 0;
+                if (seen->at(x, y) != expected)
                     return "at " + std::to_string(x) + "," + std::to_string(y) + " colour " +
                            std::to_string(seen->at(x, y)) + ", expected " + std::to_string(expected);
+            }
         return "";
     }
 
     // Waits until the window shows the frame; the last difference if it never does.
-    std::string waitForScreen(const std::string& id, const Frame& frame, int scale = 1)
+    std::string waitForScreen(const std::string& id, const Frame& frame, int clientWidth, int clientHeight,
+                              Placement place)
     {
         const auto deadline = Clock::now() + 10s;
         std::string difference;
         do {
-            difference = differenceFrom(id, frame, scale);
+            difference = differenceFrom(id, frame, clientWidth, clientHeight, place);
             if (difference.empty())
                 break;
             std::this_thread::sleep_for(100ms);
         } while (Clock::now() < deadline);
         return difference;
+    }
+
+    // The frame filling a window opened at the scale given.
+    std::string waitForScreen(const std::string& id, const Frame& frame, int scale = 1)
+    {
+        const int width = frame.width * scale;
+        const int height = frame.height * scale;
+        return waitForScreen(id, frame, width, height, {0, 0, width, height});
+    }
+
+    // Resizes the window as a person does, dragging its bottom-right corner,
+    // until its client area has the size given. Needs the frame's size, known
+    // once a screen has been seen.
+    void dragToClientSize(const std::string& id, int clientWidth, int clientHeight)
+    {
+        const Geometry window = geometryOf(id);
+        const int cornerX = window.x + window.width - 2;
+        const int cornerY = window.y + window.height - 2;
+        const int width = clientWidth + 2 * border_;
+        const int height = clientHeight + top_ + border_;
+        tool({"xdotool", "mousemove", std::to_string(cornerX), std::to_string(cornerY), "mousedown", "1",
+              "sleep", "0.2", "mousemove", std::to_string(cornerX + width - window.width),
+              std::to_string(cornerY + height - window.height), "sleep", "0.2", "mouseup", "1"});
     }
 
     void expectExit(int status)
@@ -214,6 +261,7 @@ protected:
     static std::vector<Frame> frames_;  // the Linux program's Sin, Cos and Lines
     static bool restarted_;
     fs::path dir_;
+    int border_ = 0, top_ = 0;  // Wine's frame around the client area, once seen
     std::optional<VirtualScreen> screen_;
     std::optional<Child> demo_;
 };
@@ -261,6 +309,26 @@ TEST_F(WineWindow, ShowsEachScreenExactlyAtScaleOneAndTwo)
         demo_.reset();
         screen_.reset();
     }
+}
+
+// Resized, the picture keeps its shape with black bars, at a whole scale where
+// one fits; the window repaints from the frame shown while it waits for a key.
+// (Smaller than the frame, GDI's choice of the pixels left out is its own.)
+TEST_F(WineWindow, KeepsItsShapeWhenResized)
+{
+    startScreen(kScreenForScale2);
+    const std::string id = startDemo();
+    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_EQ(waitForScreen(id, frames_[0], 2), "") << "Sin";
+    dragToClientSize(id, 1000, 600);
+    ASSERT_EQ(waitForScreen(id, frames_[0], 1000, 600, {180, 60, 640, 480}), "") << "1000 x 600";
+    dragToClientSize(id, 1280, 990);
+    ASSERT_EQ(waitForScreen(id, frames_[0], 1280, 990, {0, 15, 1280, 960}), "") << "1280 x 990";
+    press("space");
+    ASSERT_EQ(waitForScreen(id, frames_[1], 1280, 990, {0, 15, 1280, 960}), "") << "Cos at 1280 x 990";
+    press("Escape");
+    press("Escape");
+    expectExit(0);
 }
 
 // An extended key gives two codes, which satisfy two key reads: Sin, then Lines.
