@@ -344,6 +344,19 @@ TEST_F(WineWindow, RightOnTheFirstScreenLeadsToLines)
     expectExit(0);
 }
 
+// The second key arrives while the program still draws after the first: kept.
+TEST_F(WineWindow, KeysTypedAheadAreKept)
+{
+    startScreen(kScreenForScale1);
+    const std::string id = startDemo();
+    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
+    tool({"xdotool", "key", "space", "space"});
+    ASSERT_EQ(waitForScreen(id, frames_[2]), "") << "Lines";
+    press("space");
+    expectExit(0);
+}
+
 // What a window manager sends when the close button is clicked.
 TEST_F(WineWindow, ClosingTheWindowEndsWithStatusZero)
 {
