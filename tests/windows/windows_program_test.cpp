@@ -90,12 +90,12 @@ protected:
     {
         for (const char* name : {"frame-1.png", "frame-2.png", "frame-3.png"}) {
             SCOPED_TRACE(name);
-            const auto linux = readFramePng((linuxFrames_ / name).string());
-            const auto windows = readFramePng((dir / name).string());
-            ASSERT_TRUE(linux && windows);
-            EXPECT_EQ(windows->width, 640);
-            EXPECT_EQ(windows->height, 480);
-            EXPECT_TRUE(windows->pixels == linux->pixels);
+            const auto fromLinux = readFramePng((linuxFrames_ / name).string());
+            const auto fromWindows = readFramePng((dir / name).string());
+            ASSERT_TRUE(fromLinux && fromWindows);
+            EXPECT_EQ(fromWindows->width, 640);
+            EXPECT_EQ(fromWindows->height, 480);
+            EXPECT_TRUE(fromWindows->pixels == fromLinux->pixels);
             const std::string linuxPng = contentsOf(linuxFrames_ / name);
             const std::string windowsPng = contentsOf(dir / name);
             EXPECT_EQ(testing_support::pngChunk(windowsPng, "PLTE"), testing_support::pngChunk(linuxPng, "PLTE"));
