@@ -6,6 +6,9 @@
 
 #include "platform/display.h"
 #include "platform/png/png_display.h"
+#ifdef VGADEMO_GDI_DRIVER
+#include "platform/gdi/gdi_display.h"
+#endif
 #ifdef VGADEMO_WINDOW_DRIVER
 #include "platform/window/window_display.h"
 #endif
@@ -18,7 +21,9 @@ namespace platform {
 namespace {
 
 constexpr DisplayDriver kDrivers[] = {
-    // The Windows window driver comes first on Windows (VGADEMO_GDI_DRIVER).
+#ifdef VGADEMO_GDI_DRIVER
+    {"window", true, openGdiDisplay},
+#endif
 #ifdef VGADEMO_WINDOW_DRIVER
     {"window", true, openWindowDisplay},
 #endif

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/window/window_keys.h"
-#include "platform/window/window_layout.h"
+#include "platform/window_layout.h"
 
 using platform::Key;
 using platform::Placement;

@@ -18,7 +18,7 @@
 #include "platform/window/sdl_library.h"
 #include "platform/window/window_interrupt.h"
 #include "platform/window/window_keys.h"
-#include "platform/window/window_layout.h"
+#include "platform/window_layout.h"
 
 namespace platform {
 

@@ -34,7 +34,10 @@ target_link_libraries(vga_platform_core PUBLIC windowscodecs ole32 uuid)
 # The driver table and the drivers built into it: the png driver always.
 add_library(vga_drivers OBJECT platform/drivers.cpp)
 target_link_libraries(vga_drivers PUBLIC vga_platform_core)
-# The window driver (Win32 and GDI, platform/gdi/) is added here.
+# The window driver, Win32 and GDI: system libraries only.
+target_sources(vga_drivers PRIVATE platform/gdi/gdi_display.cpp platform/gdi/gdi_keys.cpp)
+target_link_libraries(vga_drivers PUBLIC gdi32)
+target_compile_definitions(vga_drivers PUBLIC VGADEMO_GDI_DRIVER)
 
 target_link_libraries(vga_lines PUBLIC vga_platform_core)
 

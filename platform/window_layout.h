@@ -1,6 +1,6 @@
 #pragma once
-// Where the window driver puts the frame: scaled by a whole factor and centred,
-// with black bars around it. Pure arithmetic.
+// Where a window driver puts the frame: scaled by a whole factor and centred,
+// with black bars around it. Pure arithmetic, shared by the window drivers.
 
 #include <algorithm>
 
