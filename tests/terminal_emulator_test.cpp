@@ -184,9 +184,12 @@ protected:
         std::vector<std::string> argv = GetParam().arguments(
             std::to_string(columns) + "x" + std::to_string(rows), command);
         argv.insert(argv.begin(), findInPath(GetParam().name));
+        // A UTF-8 locale whatever the test's own (CI sets none): xterm would
+        // otherwise take the block symbols' bytes for C1 controls before the
+        // sixels come over a slow link.
         terminal_.emplace(argv,
-                          std::vector<std::string>{"DISPLAY=" + display_, "VGADEMO_DRIVER", "COLORTERM",
-                                                   "TERM_PROGRAM", "WAYLAND_DISPLAY"},
+                          std::vector<std::string>{"DISPLAY=" + display_, "LC_ALL=C.UTF-8", "VGADEMO_DRIVER",
+                                                   "COLORTERM", "TERM_PROGRAM", "WAYLAND_DISPLAY"},
                           dir_ / "terminal.log");
         const auto deadline = Clock::now() + 20s;
         std::string id;
