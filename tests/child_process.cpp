@@ -1,7 +1,6 @@
 #include "child_process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,34 +95,6 @@ Ending Child::wait(std::chrono::duration<double> limit)
     ending.status = ending.exited ? WEXITSTATUS(status) : -1;
     ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return ending;
-}
-
-VirtualScreen::VirtualScreen(const fs::path& dir, const std::string& geometry)
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return;
-    server_.emplace(std::vector<std::string>{findInPath("Xvfb"), "-displayfd", "3", "-screen", "0", geometry,
-                                             "-nolisten", "tcp", "-noreset"},
-                    std::vector<std::string>{}, dir / "xvfb.log", fs::path{}, fds[1]);
-    ::close(fds[1]);
-    // Xvfb writes its display number once it accepts clients.
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    char c = 0;
-    while (::poll(&ready, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    ::close(fds[0]);
-    if (c == '\n' && !number.empty())
-        name_ = ":" + number;
-}
-
-VirtualScreen::~VirtualScreen()
-{
-    if (server_) {
-        server_->signal(SIGTERM);
-        server_->wait(5s);
-    }
 }
 
 }  // namespace testing_support

@@ -1,12 +1,11 @@
 #pragma once
 // Processes that run beside a test until it waits for them (an X server, a
-// terminal emulator, the demo in a window), and the X server of a test's own.
+// terminal emulator, the demo in a window).
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,22 +47,6 @@ public:
 private:
     pid_t pid_ = -1;
     bool ended_ = false;
-};
-
-// Xvfb on the first free display number, with one screen of the given
-// geometry ("1280x1024x24"); its output goes to DIR/xvfb.log.
-class VirtualScreen {
-public:
-    VirtualScreen(const std::filesystem::path& dir, const std::string& geometry);
-    ~VirtualScreen();
-    VirtualScreen(const VirtualScreen&) = delete;
-    VirtualScreen& operator=(const VirtualScreen&) = delete;
-
-    const std::string& name() const { return name_; }  // ":N"; empty if it did not start
-
-private:
-    std::optional<Child> server_;
-    std::string name_;
 };
 
 }  // namespace testing_support

@@ -20,13 +20,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "platform/palette.h"
 #include "child_process.h"
 #include "png_reader.h"
 #include "process.h"
+#include "x_screen.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -35,10 +35,9 @@ using testing_support::Child;
 using testing_support::findInPath;
 using testing_support::readText;
 using testing_support::VirtualScreen;
+using testing_support::waitForNoDifference;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A screenshot as 8-bit RGB, read from a binary PPM.
 struct Shot {
@@ -150,9 +149,10 @@ class RealTerminal : public ::testing::TestWithParam<Emulator> {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {GetParam().name, "Xvfb", "xdotool", "import"})
-            if (findInPath(tool).empty())
-                GTEST_SKIP() << tool << " is not installed";
+        if (findInPath(GetParam().name).empty())
+            GTEST_SKIP() << GetParam().name << " is not installed";
+        if (const std::string tool = VirtualScreen::missingTool(); !tool.empty())
+            GTEST_SKIP() << tool << " is not installed";
         char pattern[] = "/tmp/vgademo-xterm-XXXXXX";
         dir_ = ::mkdtemp(pattern);
         const auto run = testing_support::runProgram({VGADEMO_PATH}, {"VGADEMO_DRIVER=png:" + (dir_ / "png").string()});
@@ -163,8 +163,7 @@ protected:
             frames_.push_back(std::move(*frame));
         }
         screen_.emplace(dir_, "1600x1200x24");
-        display_ = screen_->name();
-        ASSERT_FALSE(display_.empty()) << "Xvfb did not start: " << readText(dir_ / "xvfb.log");
+        ASSERT_FALSE(screen_->name().empty()) << "Xvfb did not start: " << readText(dir_ / "xvfb.log");
     }
     void TearDown() override
     {
@@ -188,56 +187,35 @@ protected:
         // otherwise take the block symbols' bytes for C1 controls before the
         // sixels come over a slow link.
         terminal_.emplace(argv,
-                          std::vector<std::string>{"DISPLAY=" + display_, "LC_ALL=C.UTF-8", "VGADEMO_DRIVER",
+                          std::vector<std::string>{"DISPLAY=" + screen_->name(), "LC_ALL=C.UTF-8", "VGADEMO_DRIVER",
                                                    "COLORTERM", "TERM_PROGRAM", "WAYLAND_DISPLAY"},
                           dir_ / "terminal.log");
-        const auto deadline = Clock::now() + 20s;
-        std::string id;
-        while (id.empty() && Clock::now() < deadline) {
-            std::istringstream(tool({"xdotool", "search", "--onlyvisible", "--name", "^vgademo-emulator$"})) >> id;
-            if (id.empty())
-                std::this_thread::sleep_for(100ms);
-        }
-        return id;
+        return screen_->findWindow("vgademo-emulator", 20s, 100ms);
     }
 
-    std::string tool(std::vector<std::string> argv)
-    {
-        argv[0] = findInPath(argv[0]);
-        Child child(argv, {"DISPLAY=" + display_}, dir_ / "tool.log");
-        const testing_support::Ending ending = child.wait(10s);
-        return ending.exited && ending.status == 0 ? readText(dir_ / "tool.log") : "";
-    }
+    std::string tool(const std::vector<std::string>& argv) { return screen_->tool(argv); }
 
     // A key typed into the focused window (xterm ignores keys sent to it alone).
     void press(const std::string& id, const std::string& key)
     {
         tool({"xdotool", "windowfocus", "--sync", id});
-        tool({"xdotool", "key", key});
+        screen_->press(key);
     }
 
     // Waits until the window shows the frame; the last difference if it never does.
     std::string waitForScreen(const std::string& id, const Frame& frame, int scale)
     {
-        const auto deadline = Clock::now() + 15s;
-        std::string difference;
-        do {
+        return waitForNoDifference(15s, 200ms, [&] {
             const fs::path shot = dir_ / "shot.ppm";
-            fs::remove(shot);
-            tool({"import", "-window", id, "-depth", "8", "ppm:" + shot.string()});
+            screen_->capture(id, "ppm", shot, {"-depth", "8"});
             const auto seen = readPpm(shot);
-            difference = seen ? differenceFrom(*seen, frame, scale) : "no capture";
-            if (difference.empty())
-                return "";
-            std::this_thread::sleep_for(200ms);
-        } while (Clock::now() < deadline);
-        return difference;
+            return seen ? differenceFrom(*seen, frame, scale) : "no capture";
+        });
     }
 
     fs::path dir_;
     std::string relay_;  // what the demo's command runs under, if anything
     std::vector<Frame> frames_;
-    std::string display_;
     std::optional<VirtualScreen> screen_;
     std::optional<Child> terminal_;
 };

@@ -23,6 +23,7 @@
 #include "png_reader.h"
 #include "process.h"
 #include "window_x11.h"
+#include "x_screen.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -30,23 +31,21 @@ using platform::Frame;
 using platform::Placement;
 using testing_support::readFramePng;
 using testing_support::Child;
-using testing_support::Ending;
-using testing_support::findInPath;
+using testing_support::expectDemoExit;
+using testing_support::firstDifference;
 using testing_support::readText;
 using testing_support::runProgram;
 using testing_support::VirtualScreen;
+using testing_support::waitForNoDifference;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 class WindowDemo : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"Xvfb", "xdotool", "import"})
-            if (findInPath(tool).empty())
-                GTEST_SKIP() << tool << " is not installed";
+        if (const std::string tool = VirtualScreen::missingTool(); !tool.empty())
+            GTEST_SKIP() << tool << " is not installed";
         dir_ = fs::temp_directory_path() / ("vgademo-window-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -77,79 +76,38 @@ protected:
                       std::vector<std::string>{"VGADEMO_DRIVER=window", "DISPLAY=" + screen_->name(),
                                                "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
                       dir_ / "demo.out", dir_ / "demo.err");
-        const auto deadline = Clock::now() + 20s;
-        std::string id;
-        while (id.empty() && Clock::now() < deadline) {
-            std::istringstream(tool({"xdotool", "search", "--onlyvisible", "--name", "^vgademo$"})) >> id;
-            if (id.empty())
-                std::this_thread::sleep_for(50ms);
-        }
+        const std::string id = screen_->findWindow("vgademo", 20s, 50ms);
         if (!id.empty())
             tool({"xdotool", "windowfocus", id});
         return id;
     }
 
-    // One of the X tools on the test's screen, bounded in time; its output.
-    std::string tool(std::vector<std::string> argv)
-    {
-        argv[0] = findInPath(argv[0]);
-        Child child(argv, {"DISPLAY=" + screen_->name()}, dir_ / "tool.out", dir_ / "tool.err");
-        const Ending ending = child.wait(10s);
-        return ending.exited && ending.status == 0 ? readText(dir_ / "tool.out") : "";
-    }
-
-    void press(const std::string& keys) { tool({"xdotool", "key", keys}); }
+    std::string tool(const std::vector<std::string>& argv) { return screen_->tool(argv); }
+    void press(const std::string& keys) { screen_->press(keys); }
 
     // Why the window does not show the frame at the place given in a window of
     // the size given ("" when it does): the first pixel that differs.
     std::string differenceFrom(const std::string& id, const Frame& frame, int width, int height,
                                Placement place)
     {
-        const std::string shot = (dir_ / "shot.png").string();
-        fs::remove(shot);
-        tool({"import", "-window", id, "PNG24:" + shot});
-        const auto seen = readFramePng(shot);
+        const fs::path shot = dir_ / "shot.png";
+        screen_->capture(id, "PNG24", shot);
+        const auto seen = readFramePng(shot.string());
         if (!seen)
             return "no capture in the palette's colours";
         if (seen->width != width || seen->height != height)
             return "window is " + std::to_string(seen->width) + " x " + std::to_string(seen->height);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const bool inside = x >= place.x && x < place.x + place.width && y >= place.y &&
-                                    y < place.y + place.height;
-                const int expected = inside ? frame.at((x - place.x) * frame.width / place.width,
-                                                       (y - place.y) * frame.height / place.height)
-                                            : 0;
-                if (seen->at(x, y) != expected)
-                    return "at " + std::to_string(x) + "," + std::to_string(y) + " colour " +
-                           std::to_string(seen->at(x, y)) + ", expected " + std::to_string(expected);
-            }
-        return "";
+        return firstDifference(*seen, frame, place);
     }
 
     // Waits until the window shows the frame; the last difference if it never does.
     std::string waitForScreen(const std::string& id, const Frame& frame, int width = 1280,
                               int height = 960, Placement place = {0, 0, 1280, 960})
     {
-        const auto deadline = Clock::now() + 5s;
-        std::string difference;
-        do {
-            difference = differenceFrom(id, frame, width, height, place);
-            if (difference.empty())
-                break;
-            std::this_thread::sleep_for(50ms);
-        } while (Clock::now() < deadline);
-        return difference;
+        return waitForNoDifference(5s, 50ms, [&] { return differenceFrom(id, frame, width, height, place); });
     }
 
-    void expectCleanExit(int status)
-    {
-        const Ending ending = demo_->wait(15s);
-        EXPECT_FALSE(ending.timedOut);
-        EXPECT_TRUE(ending.exited) << "killed by signal " << ending.signal;
-        EXPECT_EQ(ending.status, status) << readText(dir_ / "demo.err");
-        EXPECT_EQ(readText(dir_ / "demo.out"), "");
-    }
+    void expectCleanExit(int status) { expectDemoExit(*demo_, status, 15s, dir_ / "demo.out", dir_ / "demo.err"); }
 
     fs::path dir_;
     std::vector<Frame> frames_;  // the png driver's Sin, Cos and Lines

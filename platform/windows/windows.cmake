@@ -15,37 +15,18 @@ endif()
 # Unicode Win32 calls (CreateFileW, ...), and the slimmer windows.h.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 
-add_library(vga_trig STATIC trig/trig.cpp)
-target_include_directories(vga_trig PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+# The pure code, the graphics layer, the driver table and the program, as in
+# the Linux build.
+include(cmake/vgademo_core.cmake)
 
-add_library(vga_lines STATIC lines/parametric_lines.cpp lines/iterative_line.cpp)
-target_include_directories(vga_lines PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-
-# The graphics layer without its driver table, so tests can supply their own.
-add_library(vga_platform_core STATIC
-  platform/graphics.cpp
-  platform/font8x8.cpp
-  platform/driver_choice.cpp
-  platform/png/png_display.cpp
-  platform/png/png_file_wic.cpp)
-target_include_directories(vga_platform_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+# The layer's png encoder: the Windows Imaging Component.
+target_sources(vga_platform_core PRIVATE platform/png/png_file_wic.cpp)
 target_link_libraries(vga_platform_core PUBLIC windowscodecs ole32 uuid)
 
-# The driver table and the drivers built into it: the png driver always.
-add_library(vga_drivers OBJECT platform/drivers.cpp)
-target_link_libraries(vga_drivers PUBLIC vga_platform_core)
-# The window driver, Win32 and GDI: system libraries only.
+# The window driver, Win32 and GDI, beside the png driver: system libraries only.
 target_sources(vga_drivers PRIVATE platform/gdi/gdi_display.cpp platform/gdi/gdi_keys.cpp)
 target_link_libraries(vga_drivers PUBLIC gdi32)
 target_compile_definitions(vga_drivers PUBLIC VGADEMO_GDI_DRIVER)
-
-target_link_libraries(vga_lines PUBLIC vga_platform_core)
-
-add_library(vga_screens STATIC demo/screens.cpp)
-target_link_libraries(vga_screens PUBLIC vga_trig vga_lines vga_platform_core)
-
-add_executable(vgademo demo/main.cpp)
-target_link_libraries(vgademo PRIVATE vga_screens vga_drivers)
 
 include(packaging/windows_packaging.cmake)
 

@@ -21,7 +21,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -30,6 +29,7 @@
 #include "png_reader.h"
 #include "process.h"
 #include "window_x11.h"
+#include "x_screen.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -37,15 +37,15 @@ using platform::Frame;
 using platform::Placement;
 using testing_support::Child;
 using testing_support::Ending;
-using testing_support::findInPath;
+using testing_support::expectDemoExit;
+using testing_support::firstDifference;
 using testing_support::readFramePng;
 using testing_support::readText;
 using testing_support::runProgram;
 using testing_support::VirtualScreen;
+using testing_support::waitForNoDifference;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Screens on which the window opens at each scale: its frame and title bar
 // included, 1280 x 960 does not fit 1024 x 768 and does fit 1400 x 1100.
@@ -81,9 +81,8 @@ protected:
             GTEST_SKIP() << "no Windows build (mingw-w64 missing): " << VGADEMO_WINDOWS_EXE;
         if (runProgram({VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "true"}, {}).exitStatus == 77)
             GTEST_SKIP() << "Wine is not installed";
-        for (const char* tool : {"Xvfb", "xdotool", "import"})
-            if (findInPath(tool).empty())
-                GTEST_SKIP() << tool << " is not installed";
+        if (const std::string tool = VirtualScreen::missingTool(); !tool.empty())
+            GTEST_SKIP() << tool << " is not installed";
         ASSERT_EQ(frames_.size(), 3u) << "the Linux program wrote no frames";
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         dir_ = fs::temp_directory_path() / ("vgademo-wine-window-" + std::to_string(::getpid()) + "-" + name);
@@ -127,28 +126,14 @@ protected:
                       std::vector<std::string>{"VGADEMO_DRIVER=window", "DISPLAY=" + screen_->name(),
                                                "WAYLAND_DISPLAY"},
                       dir_ / "demo.out", dir_ / "demo.err");
-        const auto deadline = Clock::now() + 30s;
-        std::string id;
-        while (id.empty() && Clock::now() < deadline) {
-            std::istringstream(tool({"xdotool", "search", "--onlyvisible", "--name", "^vgademo$"})) >> id;
-            if (id.empty())
-                std::this_thread::sleep_for(50ms);
-        }
+        const std::string id = screen_->findWindow("vgademo", 30s, 50ms);
         if (!id.empty())
             tool({"xdotool", "windowfocus", id});
         return id;
     }
 
-    // One of the X tools on the test's screen, bounded in time; its output.
-    std::string tool(std::vector<std::string> argv)
-    {
-        argv[0] = findInPath(argv[0]);
-        Child child(argv, {"DISPLAY=" + screen_->name()}, dir_ / "tool.out", dir_ / "tool.err");
-        const Ending ending = child.wait(10s);
-        return ending.exited && ending.status == 0 ? readText(dir_ / "tool.out") : "";
-    }
-
-    void press(const std::string& keys) { tool({"xdotool", "key", keys}); }
+    std::string tool(const std::vector<std::string>& argv) { return screen_->tool(argv); }
+    void press(const std::string& keys) { screen_->press(keys); }
 
     // The window's size on the X screen, frame and title bar included.
     struct Geometry {
@@ -186,43 +171,24 @@ protected:
         border_ = border;
         top_ = top;
 
-        const std::string shot = (dir_ / "shot.png").string();
-        fs::remove(shot);
+        const fs::path shot = dir_ / "shot.png";
         const std::string crop = std::to_string(clientWidth) + "x" + std::to_string(clientHeight) + "+" +
                                  std::to_string(border) + "+" + std::to_string(top);
-        tool({"import", "-window", id, "-crop", crop, "+repage", "PNG24:" + shot});
-        const auto seen = readFramePng(shot);
+        screen_->capture(id, "PNG24", shot, {"-crop", crop, "+repage"});
+        const auto seen = readFramePng(shot.string());
         if (!seen)
             return "no capture in the palette's colours";
         if (seen->width != clientWidth || seen->height != clientHeight)
             return "capture is " + std::to_string(seen->width) + " x " + std::to_string(seen->height);
-        for (int y = 0; y < clientHeight; ++y)
-            for (int x = 0; x < clientWidth; ++x) {
-                const bool inside = x >= place.x && x < place.x + place.width && y >= place.y &&
-                                    y < place.y + place.height;
-                const int expected = inside ? frame.at((x - place.x) * frame.width / place.width,
-                                                       (y - place.y) * frame.height / place.height)
-                                            : 0;
-                if (seen->at(x, y) != expected)
-                    return "at " + std::to_string(x) + "," + std::to_string(y) + " colour " +
-                           std::to_string(seen->at(x, y)) + ", expected " + std::to_string(expected);
-            }
-        return "";
+        return firstDifference(*seen, frame, place);
     }
 
     // Waits until the window shows the frame; the last difference if it never does.
     std::string waitForScreen(const std::string& id, const Frame& frame, int clientWidth, int clientHeight,
                               Placement place)
     {
-        const auto deadline = Clock::now() + 10s;
-        std::string difference;
-        do {
-            difference = differenceFrom(id, frame, clientWidth, clientHeight, place);
-            if (difference.empty())
-                break;
-            std::this_thread::sleep_for(100ms);
-        } while (Clock::now() < deadline);
-        return difference;
+        return waitForNoDifference(10s, 100ms,
+                                   [&] { return differenceFrom(id, frame, clientWidth, clientHeight, place); });
     }
 
     // The frame filling a window opened at the scale given.
@@ -248,14 +214,7 @@ protected:
               std::to_string(cornerY + height - window.height), "sleep", "0.2", "mouseup", "1"});
     }
 
-    void expectExit(int status)
-    {
-        const Ending ending = demo_->wait(20s);
-        EXPECT_FALSE(ending.timedOut);
-        EXPECT_TRUE(ending.exited) << "killed by signal " << ending.signal;
-        EXPECT_EQ(ending.status, status) << readText(dir_ / "demo.err");
-        EXPECT_EQ(readText(dir_ / "demo.out"), "");
-    }
+    void expectExit(int status) { expectDemoExit(*demo_, status, 20s, dir_ / "demo.out", dir_ / "demo.err"); }
 
     static fs::path framesDir_;
     static std::vector<Frame> frames_;  // the Linux program's Sin, Cos and Lines
