@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "files.h"
 #include "process.h"
 
 namespace fs = std::filesystem;
@@ -29,8 +29,7 @@ std::string findInPath(const std::string& name)
 
 std::string readText(const fs::path& path)
 {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return contentsOf(path);
 }
 
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "png_reader.h"
+#include "files.h"
 #include "process.h"
 
 namespace fs = std::filesystem;
@@ -88,11 +89,7 @@ TEST_F(Demo, HeadlessRunWritesThreeExactFrames)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
 
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    ASSERT_EQ(names, (std::vector<std::string>{"frame-1.png", "frame-2.png", "frame-3.png"}));
+    ASSERT_EQ(testing_support::namesIn(dir_), (std::vector<std::string>{"frame-1.png", "frame-2.png", "frame-3.png"}));
 
     const auto sin = readFramePng((dir_ / "frame-1.png").string());
     const auto cos = readFramePng((dir_ / "frame-2.png").string());

@@ -8,16 +8,18 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "png_reader.h"
 #include "process.h"
 
 namespace fs = std::filesystem;
+using testing_support::contentsOf;
+using testing_support::namesIn;
 using testing_support::readFramePng;
 using testing_support::runProgram;
 
@@ -34,21 +36,6 @@ testing_support::RunResult runWith(const std::vector<std::string>& env,
     std::vector<std::string> argv = {VGADEMO_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     return runProgram(argv, all, 20);
-}
-
-std::vector<std::string> namesIn(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string contentsOf(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void writeFile(const fs::path& file, const std::string& text)

@@ -9,9 +9,11 @@
 #include "platform/png/png_display.h"
 #include "platform/graphics.h"
 #include "platform/palette.h"
+#include "files.h"
 #include "png_reader.h"
 
 namespace fs = std::filesystem;
+using testing_support::namesIn;
 
 namespace {
 
@@ -28,15 +30,6 @@ protected:
     {
         closegraph();
         fs::remove_all(dir_);
-    }
-
-    std::vector<std::string> filesIn(const fs::path& dir) const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
     }
 
     fs::path dir_;
@@ -58,7 +51,7 @@ TEST_F(PngDriver, FramesAreWrittenAsIndexedPngsThatReadBackExactly)
     EXPECT_EQ(back->width, 640);
     EXPECT_EQ(back->height, 480);
     EXPECT_EQ(back->pixels, frame.pixels);
-    EXPECT_EQ(filesIn(dir_), std::vector<std::string>{"frame.png"});  // no temporary left behind
+    EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"frame.png"});  // no temporary left behind
 }
 
 TEST_F(PngDriver, EachKeyReadWritesTheNextFrameAndAnswersEnter)
@@ -69,7 +62,7 @@ TEST_F(PngDriver, EachKeyReadWritesTheNextFrameAndAnswersEnter)
     initgraph(&driver, &mode, "");
     ASSERT_EQ(graphresult(), kGraphOk);
     EXPECT_TRUE(fs::is_directory(nested));
-    EXPECT_TRUE(filesIn(nested).empty());  // nothing until the first key read
+    EXPECT_TRUE(namesIn(nested).empty());  // nothing until the first key read
 
     putpixel(1, 2, 12);
     EXPECT_EQ(getch(), 13);
@@ -77,7 +70,7 @@ TEST_F(PngDriver, EachKeyReadWritesTheNextFrameAndAnswersEnter)
     EXPECT_EQ(getch(), 13);
     closegraph();
 
-    EXPECT_EQ(filesIn(nested), (std::vector<std::string>{"frame-1.png", "frame-2.png"}));
+    EXPECT_EQ(namesIn(nested), (std::vector<std::string>{"frame-1.png", "frame-2.png"}));
     const auto first = testing_support::readFramePng((nested / "frame-1.png").string());
     const auto second = testing_support::readFramePng((nested / "frame-2.png").string());
     ASSERT_TRUE(first && second);

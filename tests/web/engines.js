@@ -55,6 +55,16 @@ async function launch(name) {
   return {chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit}[name]();
 }
 
+// What a chromium or Firefox page reports as it goes (both drivers emit the same
+// events): its console and page errors, and every URL it asks for.
+function watchPage(page) {
+  const problems = [], requests = [];
+  page.on("pageerror", error => problems.push("page error: " + error.message));
+  page.on("console", entry => { if (entry.type() === "error") problems.push("console error: " + entry.text()); });
+  page.on("request", request => requests.push(request.url()));
+  return {problems: async () => problems, requests: async () => requests};
+}
+
 async function launchChromium() {
   const {chromium} = require("playwright-core");
   const browser = await chromium.launch({executablePath: programs.chromium[0], args: ["--no-sandbox"]});
@@ -64,18 +74,14 @@ async function launchChromium() {
     async newPage(viewport) {
       const context = await browser.newContext({viewport});
       const page = await context.newPage();
-      const problems = [], requests = [];
-      page.on("pageerror", error => problems.push("page error: " + error.message));
-      page.on("console", entry => { if (entry.type() === "error") problems.push("console error: " + entry.text()); });
-      page.on("request", request => requests.push(request.url()));
+      const seen = watchPage(page);
       return {
         goto: url => page.goto(url),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         screenshot: () => page.screenshot(),
         press: chord => page.keyboard.press(chord),
         click: (x, y) => page.mouse.click(x, y),
-        problems: async () => problems,
-        requests: async () => requests,
+        ...seen,
         close: () => context.close(),
       };
     },
@@ -93,10 +99,7 @@ async function launchFirefox() {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
       await page.setViewport(viewport);
-      const problems = [], requests = [];
-      page.on("pageerror", error => problems.push("page error: " + error.message));
-      page.on("console", entry => { if (entry.type() === "error") problems.push("console error: " + entry.text()); });
-      page.on("request", request => requests.push(request.url()));
+      const seen = watchPage(page);
       return {
         goto: url => page.goto(url),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
@@ -111,8 +114,7 @@ async function launchFirefox() {
             await page.keyboard.up(modifier);
         },
         click: (x, y) => page.mouse.click(x, y),
-        problems: async () => problems,
-        requests: async () => requests,
+        ...seen,
         close: () => context.close(),
       };
     },

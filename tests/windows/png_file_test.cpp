@@ -8,29 +8,24 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/display.h"
 #include "platform/palette.h"
 #include "platform/png/png_display.h"
+#include "files.h"
 #include "png_chunks.h"
 
 namespace fs = std::filesystem;
+using testing_support::contentsOf;
+using testing_support::namesIn;
 using testing_support::pngBigEndian32;
 using testing_support::pngChunk;
 
 namespace {
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 platform::Frame patternFrame()
 {
@@ -51,15 +46,6 @@ protected:
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
-
-    std::vector<std::string> filesIn(const fs::path& dir) const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 
     fs::path dir_;
 };
@@ -100,9 +86,9 @@ TEST_F(WindowsPngFile, FramesAreWrittenWholeUnderEitherSeparatorAndReplaceOldOne
         std::ofstream(path, std::ios::binary) << "an older, longer file that must be replaced whole";
         std::string reason;
         ASSERT_TRUE(platform::writeFramePng(path, patternFrame(), reason)) << path << ": " << reason;
-        EXPECT_EQ(readFile(path), expected) << path;
+        EXPECT_EQ(contentsOf(path), expected) << path;
     }
-    EXPECT_EQ(filesIn(dir_ / "sub"), (std::vector<std::string>{"frame-1.png", "frame-2.png"}));
+    EXPECT_EQ(namesIn(dir_ / "sub"), (std::vector<std::string>{"frame-1.png", "frame-2.png"}));
 }
 
 TEST_F(WindowsPngFile, AFolderThatIsGoneIsReportedInTheSystemsWords)
@@ -113,7 +99,7 @@ TEST_F(WindowsPngFile, AFolderThatIsGoneIsReportedInTheSystemsWords)
     EXPECT_EQ(reason.find('\n'), std::string::npos);
     EXPECT_FALSE(platform::canWriteFramesIn((dir_ / "gone").string()));
     EXPECT_TRUE(platform::canWriteFramesIn(dir_.string()));
-    EXPECT_TRUE(filesIn(dir_).empty());  // the probe leaves nothing behind
+    EXPECT_TRUE(namesIn(dir_).empty());  // the probe leaves nothing behind
 }
 
 TEST_F(WindowsPngFile, TheDisplayMakesItsFolderWithEitherSeparator)
@@ -126,7 +112,7 @@ TEST_F(WindowsPngFile, TheDisplayMakesItsFolderWithEitherSeparator)
         EXPECT_EQ(error, 0);
         display->show(frame);
         EXPECT_EQ(display->readKey().kind, platform::Key::Kind::character);
-        EXPECT_EQ(filesIn(dir), std::vector<std::string>{"frame-1.png"}) << dir;
+        EXPECT_EQ(namesIn(dir), std::vector<std::string>{"frame-1.png"}) << dir;
     }
 }
 

@@ -11,15 +11,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "png_chunks.h"
 #include "png_reader.h"
 #include "process.h"
 
 namespace fs = std::filesystem;
+using testing_support::contentsOf;
+using testing_support::namesIn;
 using testing_support::readFramePng;
 using testing_support::RunResult;
 using testing_support::runProgram;
@@ -28,21 +30,6 @@ namespace {
 
 // No display server, so Wine opens no window and the program none either.
 const std::vector<std::string> kHeadless = {"DISPLAY", "WAYLAND_DISPLAY"};
-
-std::string contentsOf(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> namesIn(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The Windows name of a Linux path: Wine's drive Z: is the root.
 std::string windowsPath(const fs::path& path)
