@@ -18,6 +18,7 @@ target_link_libraries(vga_screens PUBLIC vga_trig vga_lines vga_platform_core)
 add_library(vga_platform_core STATIC
   platform/graphics.cpp
   platform/font8x8.cpp
+  platform/frame_reduction.cpp
   platform/driver_choice.cpp
   platform/png/png_display.cpp)
 target_include_directories(vga_platform_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

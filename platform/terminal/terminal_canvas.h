@@ -23,12 +23,6 @@ struct CellBox {
 CellBox fitCells(int columns, int rows, int cellWidth, int cellHeight, int frameWidth,
                  int frameHeight);
 
-// The frame brought to width × height. Each target pixel takes the most
-// prominent colour of the source block it covers, the brightest one, so a dot
-// or a one-pixel line shows in its own colour at any reduction, and colour 0
-// (the background) stays only where the whole block is background.
-Frame reduceFrame(const Frame& frame, int width, int height);
-
 // Leaves at most two colours in each cellWidth × cellHeight block, as a
 // character cell shows a foreground and a background only: the two most
 // prominent stay, and pixels of any other colour take the lesser of them.

@@ -14,6 +14,7 @@ add_executable(vgademo
   lines/iterative_line.cpp
   platform/graphics.cpp
   platform/font8x8.cpp
+  platform/frame_reduction.cpp
   platform/driver_choice.cpp
   platform/web/web_drivers.cpp
   platform/web/web_display.cpp
