@@ -19,6 +19,7 @@ add_library(vga_platform_core STATIC
   platform/graphics.cpp
   platform/font8x8.cpp
   platform/frame_reduction.cpp
+  platform/keys.cpp
   platform/driver_choice.cpp
   platform/png/png_display.cpp)
 target_include_directories(vga_platform_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -21,3 +21,13 @@ constexpr int f11 = 133;
 constexpr int f12 = 134;
 
 }  // namespace platform::scan
+
+namespace platform {
+
+// The character code a PC gives for a typed character: ASCII as it is, other
+// characters by the PC's own character set (code page 437, so é is 130), and
+// '?' for a character that set does not have, so that every typed character is
+// one key wherever it was typed.
+int pcCharacterCode(char32_t character);
+
+}  // namespace platform

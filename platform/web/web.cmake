@@ -15,6 +15,7 @@ add_executable(vgademo
   platform/graphics.cpp
   platform/font8x8.cpp
   platform/frame_reduction.cpp
+  platform/keys.cpp
   platform/driver_choice.cpp
   platform/web/web_drivers.cpp
   platform/web/web_display.cpp
