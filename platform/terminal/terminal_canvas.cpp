@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/frame_reduction.h"
+#include "platform/palette.h"
 
 namespace platform {
 

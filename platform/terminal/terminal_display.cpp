@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "platform/terminal/terminal_display.h"
+#include "platform/frame_reduction.h"
 #include "platform/graphics.h"
 #include "platform/palette.h"
 #include "platform/terminal/terminal_canvas.h"

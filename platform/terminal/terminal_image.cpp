@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/frame_reduction.h"
 #include "platform/png/png_display.h"
 
 #include "platform/terminal/terminal_canvas.h"
