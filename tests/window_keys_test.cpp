@@ -125,7 +125,8 @@ TEST(WindowKeys, KeyPressesThatTypeNoText)
             << SDL_GetKeyName(c.key) << " with modifiers " << c.modifiers;
 }
 
-TEST(WindowKeys, TextGivesItsPrintableAsciiCharacters)
+// Every typed character is one key, by the code a PC gives it.
+TEST(WindowKeys, TextGivesOneKeyPerCharacterByItsPcCode)
 {
     const struct {
         const char* text;
@@ -136,8 +137,17 @@ TEST(WindowKeys, TextGivesItsPrintableAsciiCharacters)
         {" ", {"char 32"}},
         {"~", {"char 126"}},
         {"hi", {"char 104", "char 105"}},  // an input method may commit several at once
-        {"\xc3\xa9", {}},                  // é
-        {"a\xe2\x82\xac" "b", {"char 97", "char 98"}},  // a€b
+        {"\xc3\xa9", {"char 130"}},                 // é
+        {"\xc3\x89\xc3\xbc\xc3\x9f", {"char 144", "char 129", "char 225"}},  // Éüß
+        {"a\xe2\x82\xac" "b", {"char 97", "char 63", "char 98"}},  // a€b: no € on a PC
+        {"\xf0\x9f\x98\x80", {"char 63"}},         // an emoji, four bytes
+        {"\xe2\x96\x91", {"char 176"}},             // a shade block, three bytes
+        // Bytes that are no UTF-8: a lone continuation, a cut sequence, an
+        // over-long encoding, a surrogate; each byte is one unknown character.
+        {"\x80", {"char 63"}},
+        {"\xc3" "a", {"char 63", "char 97"}},
+        {"\xc0\xaf", {"char 63", "char 63"}},
+        {"\xed\xa0\x80", {"char 63", "char 63", "char 63"}},
         {"\x7f", {}},
         {"\t\r\x1b", {}},
         {"", {}},
@@ -168,6 +178,12 @@ TEST(WindowKeys, EachKeyPressIsReadOnce)
         {"held a, repeating",
          {keyEvent(SDL_KEYDOWN, SDLK_a), textEvent("a"), keyEvent(SDL_KEYDOWN, SDLK_a), textEvent("a")},
          {"char 97", "char 97"}},
+        // X sends Alt+a as a key press, which types no text, and the text "a".
+        {"Alt+a",
+         {keyEvent(SDL_KEYDOWN, SDLK_LALT, KMOD_LALT), keyEvent(SDL_KEYDOWN, SDLK_a, KMOD_LALT), textEvent("a"),
+          keyEvent(SDL_KEYUP, SDLK_a, KMOD_LALT), keyEvent(SDL_KEYUP, SDLK_LALT)},
+         {"char 97"}},
+        {"e acute", {keyEvent(SDL_KEYDOWN, 0xE9), textEvent("\xc3\xa9"), keyEvent(SDL_KEYUP, 0xE9)}, {"char 130"}},
         {"close button", {SDL_Event{SDL_QUIT}}, {"quit 0"}},
         {"mouse", {SDL_Event{SDL_MOUSEMOTION}, SDL_Event{SDL_MOUSEBUTTONDOWN}}, {}},
     };
