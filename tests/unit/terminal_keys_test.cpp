@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "platform/keys.h"
 #include "platform/terminal/terminal_keys.h"
+#include "case_name.h"
 
 namespace {
 
@@ -176,12 +176,7 @@ TEST_P(TerminalKeys, EveryKeyIsACharacterOrAKnownScanCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, TerminalKeys, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return testing_support::caseName(info.param.name); });
 
 // The Esc wait: what is pending, and what the end of the wait makes of it.
 TEST(TerminalKeyWait, PendingOnlyWhileASequenceIsOpen)
