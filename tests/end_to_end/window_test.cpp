@@ -69,11 +69,12 @@ protected:
         screen_.reset();
     }
 
-    // The demo in a window; returns its window's id once the first frame is up.
-    std::string startDemo()
+    // The demo in a window, the driver asked for by name or (with "VGADEMO_DRIVER")
+    // chosen automatically; returns its window's id once the first frame is up.
+    std::string startDemo(const std::string& driver = "VGADEMO_DRIVER=window")
     {
         demo_.emplace(std::vector<std::string>{VGADEMO_PATH},
-                      std::vector<std::string>{"VGADEMO_DRIVER=window", "DISPLAY=" + screen_->name(),
+                      std::vector<std::string>{driver, "DISPLAY=" + screen_->name(),
                                                "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
                       dir_ / "demo.out", dir_ / "demo.err");
         const std::string id = screen_->findWindow("vgademo", 20s, 50ms);
@@ -134,6 +135,17 @@ TEST_F(WindowDemo, ShowsEachScreenExactlyAndKeepsItsShapeWhenResized)
     ASSERT_EQ(waitForScreen(id, frames_[2], 1280, 990, {0, 15, 1280, 960}), "") << "1280 x 990";
 
     press("Escape");
+    expectCleanExit(0);
+}
+
+// With VGADEMO_DRIVER unset, the window is the first choice where an X server
+// answers.
+TEST_F(WindowDemo, TheAutomaticChoiceOpensTheWindow)
+{
+    const std::string id = startDemo("VGADEMO_DRIVER");
+    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
+    ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
+    tool({"xdotool", "key", "space", "space", "space"});
     expectCleanExit(0);
 }
 
