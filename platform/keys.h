@@ -5,12 +5,14 @@
 
 namespace platform::scan {
 
+constexpr int shiftTab = 15;
 constexpr int f1 = 59;  // F1 ... F10 are 59 ... 68
 constexpr int f10 = 68;
 constexpr int home = 71;
 constexpr int up = 72;
 constexpr int pageUp = 73;
 constexpr int left = 75;
+constexpr int center = 76;  // the keypad's 5 with Num Lock off
 constexpr int right = 77;
 constexpr int end = 79;
 constexpr int down = 80;
@@ -29,5 +31,11 @@ namespace platform {
 // '?' for a character that set does not have, so that every typed character is
 // one key wherever it was typed.
 int pcCharacterCode(char32_t character);
+
+// The scan code a PC gives, as an extended key, for Alt held with the key that
+// types the character on a US keyboard (Alt+A and Alt+a are 30, Alt+1 and
+// Alt+! are 120, Alt+Enter is 28); 0 where a PC gives no such code (Alt+Space,
+// Alt+é), so the character stands alone.
+int pcAltScanCode(char32_t character);
 
 }  // namespace platform

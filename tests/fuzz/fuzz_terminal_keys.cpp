@@ -23,16 +23,25 @@ using platform::Key;
 
 namespace {
 
+bool isAltScanCode(int code)
+{
+    for (char32_t c = 1; c < 128; ++c)
+        if (platform::pcAltScanCode(c) == code)
+            return true;
+    return false;
+}
+
 bool isScanCode(int code)
 {
     namespace scan = platform::scan;
     if (code >= scan::f1 && code <= scan::f10)
         return true;
     for (const int c : {scan::home, scan::up, scan::pageUp, scan::left, scan::right, scan::end,
-                        scan::down, scan::pageDown, scan::insert, scan::del, scan::f11, scan::f12})
+                        scan::down, scan::pageDown, scan::insert, scan::del, scan::f11, scan::f12,
+                        scan::shiftTab, scan::center})
         if (code == c)
             return true;
-    return false;
+    return code != 0 && isAltScanCode(code);
 }
 
 bool isGetchKey(const Key& key)
