@@ -803,14 +803,42 @@ TEST_P(TerminalEnding, RestoresTheTerminalAndEndsWithTheUsualStatus)
     expectTerminalRestored(pane);
 }
 
+Ending bySignal(const char* name, int signal) { return {name, nullptr, signal, 128 + signal}; }
+
+// Every signal whose default action ends the process, the crashes and the
+// real-time signals included.
 INSTANTIATE_TEST_SUITE_P(Ways, TerminalEnding,
                          ::testing::Values(Ending{"CtrlC", "C-c", 0, 130},
-                                           Ending{"SIGINT", nullptr, SIGINT, 130},
-                                           Ending{"SIGTERM", nullptr, SIGTERM, 143},
-                                           Ending{"SIGHUP", nullptr, SIGHUP, 129},
-                                           Ending{"SIGQUIT", nullptr, SIGQUIT, 131},
-                                           Ending{"SIGSEGV", nullptr, SIGSEGV, 139},
-                                           Ending{"SIGABRT", nullptr, SIGABRT, 134}),
+                                           bySignal("SIGINT", SIGINT), bySignal("SIGTERM", SIGTERM),
+                                           bySignal("SIGHUP", SIGHUP), bySignal("SIGQUIT", SIGQUIT),
+                                           bySignal("SIGSEGV", SIGSEGV), bySignal("SIGABRT", SIGABRT),
+                                           bySignal("SIGBUS", SIGBUS), bySignal("SIGFPE", SIGFPE),
+                                           bySignal("SIGILL", SIGILL), bySignal("SIGTRAP", SIGTRAP),
+                                           bySignal("SIGSYS", SIGSYS), bySignal("SIGXCPU", SIGXCPU),
+                                           bySignal("SIGXFSZ", SIGXFSZ), bySignal("SIGPIPE", SIGPIPE),
+                                           bySignal("SIGUSR1", SIGUSR1), bySignal("SIGUSR2", SIGUSR2),
+                                           bySignal("SIGALRM", SIGALRM), bySignal("SIGVTALRM", SIGVTALRM),
+                                           bySignal("SIGPROF", SIGPROF), bySignal("SIGPWR", SIGPWR),
+                                           bySignal("SIGSTKFLT", SIGSTKFLT), bySignal("SIGIO", SIGIO),
+                                           bySignal("SIGRTMIN", SIGRTMIN), bySignal("SIGRTMAX", SIGRTMAX)),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A signal the program was started with ignored ends nothing, as without the
+// driver: the screens go on.
+TEST_F(TerminalDriver, ASignalIgnoredFromTheStartStaysIgnored)
+{
+    PaneSetup run;
+    run.before = "trap '' USR1 PIPE";
+    TerminalPane pane(run);
+    ASSERT_TRUE(showsSine(pane.waitFor(showsSine))) << pane.capture();
+    ASSERT_EQ(::kill(pane.pid(), SIGUSR1), 0);
+    ASSERT_EQ(::kill(pane.pid(), SIGPIPE), 0);
+    pane.keys("Enter");
+    EXPECT_NE(pane.waitFor([](const Picture& p) { return p.word("Cos") != nullptr; }).word("Cos"), nullptr)
+        << pane.capture();
+    pane.keys("Enter Enter");
+    EXPECT_EQ(pane.status(), 0);
+    expectTerminalRestored(pane);
+}
 
 }  // namespace

@@ -8,9 +8,11 @@
 // and Ctrl-Z arrive as bytes). Every way out puts it back, the screen cleared
 // first so that where the alternate screen is ignored (GNU screen without
 // altscreen) the shell goes on on a clean screen: the destructor, a
-// job-control stop, and for the signals that end the process (a crash too) a
+// job-control stop, and for every signal whose default action ends the
+// process (a crash, SIGPIPE, SIGALRM, the user and real-time signals ...) a
 // handler that restores with async-signal-safe calls only and then dies of
-// the signal.
+// the signal, so the status is 128 + the signal as without the handler. A
+// signal the process was started with ignored stays ignored.
 //
 // Job control: SIGTSTP puts the terminal back before the process stops;
 // SIGCONT takes it over again and has the picture drawn anew. SIGWINCH and
@@ -51,7 +53,8 @@ public:
 private:
     int wakeRead_ = -1, wakeWrite_ = -1;
     bool handlersInstalled_ = false;
-    struct sigaction previous_[9] {};
+    bool caught_[NSIG] = {};              // by signal number: handled here while open
+    struct sigaction previous_[NSIG] {};
     struct sigaction previousResize_ {};
     struct sigaction previousContinue_ {};
     struct sigaction previousStop_ {};
