@@ -570,6 +570,54 @@ TEST_F(TerminalDriver, Uses256ColoursWhereThatIsAllTheTerminalHas)
     expectTerminalRestored(pane);
 }
 
+// GNU screen's sessions in a socket folder of the test's own. Each session is
+// a daemon that outlives the terminal it was started in (and the test's tmux
+// server): quit when the test is done with it, however the test ends, and
+// the folder removed.
+class ScreenSessions {
+public:
+    explicit ScreenSessions(fs::path dir) : dir_(std::move(dir)) {}
+    ~ScreenSessions()
+    {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir_, ec))
+            quit(entry.path().filename().string());
+        fs::remove_all(dir_, ec);
+    }
+    ScreenSessions(const ScreenSessions&) = delete;
+    ScreenSessions& operator=(const ScreenSessions&) = delete;
+
+    const fs::path& dir() const { return dir_; }
+
+private:
+    // Whether the process runs: there, and not a zombie waiting for init.
+    static bool running(pid_t pid)
+    {
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        return close != std::string::npos && stat.substr(close + 2, 1) != "Z";
+    }
+
+    // A session's socket is named "PID.TTY.HOST" after its daemon, which
+    // quits on SIGTERM at once (screen -X quit takes a second).
+    void quit(const std::string& socket) const
+    {
+        const pid_t daemon = std::atoi(socket.c_str());
+        if (daemon <= 0)
+            return;
+        ::kill(daemon, SIGTERM);
+        const auto deadline = Clock::now() + 3s;
+        while (running(daemon) && Clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        if (running(daemon)) {
+            ADD_FAILURE() << "screen's daemon " << daemon << " did not quit";
+            ::kill(daemon, SIGKILL);
+        }
+    }
+
+    fs::path dir_;
+};
+
 // GNU screen answers the driver's queries itself, without sixels or the kitty
 // protocol: block symbols in the 16 colours its TERM=screen gets through,
 // drawn by screen into the pane.
@@ -578,10 +626,10 @@ TEST_F(TerminalDriver, InsideGnuScreenGetsBlockSymbols)
     if (std::system("command -v screen >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "screen is not installed";
     char pattern[] = "/tmp/vgademo-screens-XXXXXX";
-    const fs::path sockets = ::mkdtemp(pattern);
+    const ScreenSessions sessions(::mkdtemp(pattern));
     PaneSetup run;
     // COLORTERM as the terminal outside sets it: screen passes no true colour.
-    run.environment = {"COLORTERM=truecolor", "SCREENDIR=" + sockets.string()};
+    run.environment = {"COLORTERM=truecolor", "SCREENDIR=" + sessions.dir().string()};
     // -U: UTF-8 whatever the locale, as the block symbols are (CI may have none).
     run.launcher = "screen -q -U";
     TerminalPane pane(run);
@@ -596,8 +644,6 @@ TEST_F(TerminalDriver, InsideGnuScreenGetsBlockSymbols)
     pane.keys("Enter");
     EXPECT_EQ(pane.status(), 0);
     expectTerminalRestored(pane);
-    std::error_code ec;
-    fs::remove_all(sockets, ec);
 }
 
 // Nothing the driver sends changes the pane's title (tmux takes an APC
@@ -657,6 +703,7 @@ TEST_P(TerminalInScreen, TheShellGoesOnOnACleanScreen)
                    {nullptr, SIGSEGV, 139}};
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.keys != nullptr ? ending.keys : strsignal(ending.signal));
+        const ScreenSessions sessions(dir / "sockets");
         PaneSetup run;
         run.environment = {"SCREENDIR=" + (dir / "sockets").string()};
         run.launcher = "screen -q -U -c '" + (dir / "screenrc").string() + "' sh '" +
@@ -680,7 +727,6 @@ TEST_P(TerminalInScreen, TheShellGoesOnOnACleanScreen)
             << capture;
         EXPECT_EQ(after.count(Colour::white) + after.count(Colour::lightRed), 0) << capture;
         EXPECT_EQ(pane.tmux("display-message -p -t t '#{pane_title}'").find("Gi="), std::string::npos);
-        fs::remove_all(dir / "sockets");
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
