@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/frame_reduction.h"
 #include "platform/palette.h"
 
 namespace platform {
@@ -95,6 +96,15 @@ std::string encodeSixel(const Frame& frame)
     }
     out += "\033\\";
     return out;
+}
+
+std::string SixelOutput::draw(const Frame& frame)
+{
+    const Frame picture = frameForLayout(frame, layout_);
+    const int scale = layout_.scale;
+    return cursorTo(layout_.left, layout_.top) +
+           encodeSixel(scale == 1 ? picture
+                                  : reduceFrame(picture, picture.width * scale, picture.height * scale));
 }
 
 }  // namespace platform
