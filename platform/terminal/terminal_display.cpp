@@ -201,6 +201,8 @@ private:
     // the colours changed; otherwise what the output finds changed.
     void draw(const TerminalSize& size)
     {
+        if (last_.width <= 0 || last_.height <= 0)
+            return;  // nothing shown yet
         const StopsHeld held;
         const Layout layout = layoutFor(pixels_, size, limit_, last_.width, last_.height);
         const bool whole = !drawn_ || !(layout == layout_) || colours_ != outputColours_;
