@@ -488,6 +488,38 @@ TEST_F(TerminalPixels, TheCellSizeTheTerminalTellsPlacesTheImage)
     EXPECT_EQ(testing_support::readSixel(sixel->second).width, 640);
 }
 
+// A terminal that tells absurd sizes, in its answers or through the kernel:
+// the demo goes through its three screens as usual, each picture at most 8
+// times the frame.
+TEST_F(TerminalPixels, AbsurdSizesGiveABoundedPicture)
+{
+    const struct {
+        const char* what;
+        std::string replies;
+        winsize size;
+    } cases[] = {
+        {"kitty, cells of 1000 x 1000", "\033_Gi=31;OK\033\\\033[6;1000;1000t\033[?62c", {24, 80, 0, 0}},
+        {"sixels, cells of 9999 x 9999", "\033[6;9999;9999t\033[?62;4c", {24, 80, 0, 0}},
+        {"sixels, a text area of 65535 x 65535", "\033[4;65535;65535t\033[?62;4c", {24, 80, 0, 0}},
+        {"sixels, the kernel's 65535 x 65535 pixels", "\033[?62;4c", {24, 80, 65535, 65535}},
+    };
+    for (const auto& c : cases) {
+        const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=xterm"}, c.size, c.replies);
+        EXPECT_EQ(run.status, 0) << c.what;
+        ASSERT_EQ(run.screens.size(), 4u) << c.what;
+        const auto sixel = lastSixel(run.screens[0]);
+        if (sixel) {
+            const auto image = testing_support::readSixel(sixel->second);
+            EXPECT_LE(image.width, 8 * 640) << c.what;
+            EXPECT_LE(image.height, 8 * 480) << c.what;
+        } else {
+            EXPECT_NE(run.screens[0].find("\033_Ga=T"), std::string::npos) << c.what;
+        }
+        for (const std::string& screen : run.screens)
+            EXPECT_LT(screen.size(), 4u << 20) << c.what;
+    }
+}
+
 // A terminal that answers only the device attributes, as the Linux console
 // does, or nothing at all: block symbols, the caption as characters.
 TEST_F(TerminalPixels, TheConsoleGetsBlockSymbolsWithReadableCaptions)
@@ -520,17 +552,28 @@ TEST_F(TerminalPixels, ADumbTerminalIsAskedNothing)
 // so on standard error once the terminal is back.
 TEST_F(TerminalPixels, AForcedModeTheTerminalLacksFallsBackAndSaysWhy)
 {
+    const std::string tmux = "\033P>|tmux 3.3a\033\\\033[?1;2c";
     const struct {
         const char* driver;
         const std::string& replies;
         const char* shown;  // what the first screen holds instead
         const char* note;
+        const char* inside = "";  // TMUX, where set
     } cases[] = {
         {"VGADEMO_DRIVER=terminal:sixel", kKitty, "\033_Ga=T", "the terminal says it has no sixel graphics"},
         {"VGADEMO_DRIVER=terminal:kitty", kXterm, "\u2590", "did not answer the kitty graphics query"},
+        {"VGADEMO_DRIVER=terminal:iterm2", kXterm, "\u2590",
+         "the terminal (XTerm(379)) is not one known to show iTerm2 images"},
+        {"VGADEMO_DRIVER=terminal:kitty", tmux, "\u2590",
+         "the kitty graphics protocol does not get through tmux, so it was not tried", "TMUX=/tmp/tmux-0/default,1,0"},
+        {"VGADEMO_DRIVER=terminal:iterm2", tmux, "\u2590",
+         "the terminal (tmux 3.3a) is not one known to show iTerm2 images", "TMUX=/tmp/tmux-0/default,1,0"},
     };
     for (const auto& c : cases) {
-        const PtyRun run = runOnPty({c.driver, "TERM=xterm-256color"}, kSize, c.replies);
+        std::vector<std::string> env{c.driver, "TERM=xterm-256color"};
+        if (*c.inside != '\0')
+            env = {c.driver, "TERM=tmux-256color", c.inside};
+        const PtyRun run = runOnPty(env, kSize, c.replies);
         EXPECT_EQ(run.status, 0) << c.driver;
         EXPECT_NE(run.screens.at(0).find(c.shown), std::string::npos) << c.driver;
         const std::string& last = run.screens.back();

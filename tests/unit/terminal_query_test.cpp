@@ -205,7 +205,8 @@ TEST(TerminalQuery, OnlyAnAnswerDeniesAForcedMode)
         {PixelMode::sixel, kitty, true},    {PixelMode::kitty, xterm, true},
         {PixelMode::sixel, vt340, false},   {PixelMode::kitty, kitty, false},
         {PixelMode::sixel, silent, false},  {PixelMode::kitty, silent, false},
-        {PixelMode::iterm2, xterm, false},  {PixelMode::symbols, xterm, false},
+        {PixelMode::iterm2, xterm, true},   {PixelMode::iterm2, silent, false},
+        {PixelMode::symbols, xterm, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(!platform::denial(c.asked, c.answers).empty(), c.denied)

@@ -1,0 +1,44 @@
+#include "platform/terminal/terminal_environment.h"
+
+#include <chafa.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+std::string environmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+TerminalEnvironment describeEnvironment(const ChafaTermInfo* info)
+{
+    TerminalEnvironment e;
+    e.term = environmentValue("TERM");
+    e.termProgram = environmentValue("TERM_PROGRAM");
+    e.colorTerm = environmentValue("COLORTERM");
+    e.insideScreen = std::getenv("STY") != nullptr;
+    e.insideTmux = std::getenv("TMUX") != nullptr;
+    const auto has = [info](ChafaTermSeq seq) { return chafa_term_info_have_seq(info, seq) != FALSE; };
+    if (has(CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+        e.knownPixels = PixelMode::kitty;
+    else if (has(CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
+        e.knownPixels = PixelMode::iterm2;
+    else if (has(CHAFA_TERM_SEQ_BEGIN_SIXELS))
+        e.knownPixels = PixelMode::sixel;
+    if (has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
+        e.knownColours = ColourMode::truecolor;
+    else if (has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
+        e.knownColours = ColourMode::indexed256;
+    else if (has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_16))
+        e.knownColours = ColourMode::indexed16;
+    return e;
+}
+
+}  // namespace platform
