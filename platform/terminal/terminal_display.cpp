@@ -14,11 +14,14 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/terminal/terminal_display.h"
 #include "platform/graphics.h"
@@ -42,6 +45,7 @@ public:
 
     ~TerminalDisplay() override
     {
+        swallowLateAnswers();
         session_.reset();  // the terminal back first
         output_.reset();
         chafa_term_info_unref(info_);
@@ -94,13 +98,33 @@ public:
     }
 
 private:
-    // Reads what the terminal sent: keys into keys_, and while answers are
-    // expected, the replies to the probe. False once the terminal can no
-    // longer be read; replied says whether any answer came.
-    bool readInput(bool* replied = nullptr)
+    // Answers still on their way when the program ends would reach the shell
+    // once the terminal is back, and show on its command line: they are
+    // waited for and read here, a byte at a time, so that keys typed after
+    // them are left for the shell. Ctrl-C ends the wait.
+    void swallowLateAnswers()
+    {
+        if (!session_)
+            return;
+        keys_.clear();
+        probe_.finish([this] {
+            if (!readInput(nullptr, 1))
+                return false;
+            for (const Key& key : keys_)
+                if (key.kind == Key::Kind::character && key.code == 3)
+                    return false;
+            keys_.clear();
+            return true;
+        });
+    }
+
+    // Reads what the terminal sent, at most `most` bytes: keys into keys_, and
+    // while answers are expected, the replies to the probe. False once the
+    // terminal can no longer be read; replied says whether any answer came.
+    bool readInput(bool* replied = nullptr, std::size_t most = 256)
     {
         unsigned char bytes[256];
-        const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        const ssize_t n = ::read(STDIN_FILENO, bytes, std::min(most, sizeof bytes));
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
             return false;
         if (n < 0)
@@ -159,12 +183,17 @@ private:
     }
 
     // Waits for bytes, a resize or the end of the Esc wait; false once the
-    // terminal can no longer be read.
+    // terminal can no longer be read. While answers are due, a sequence that
+    // has begun is waited for as long as they are: an answer that comes in
+    // pieces is no keys.
     bool waitForInput()
     {
         constexpr int kEscWaitMs = 50;
+        int wait = -1;
+        if (decoder_.pending())
+            wait = probe_.answersDue() ? static_cast<int>(probe_.timeLeft().count()) : kEscWaitMs;
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {session_->wakeFd(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, decoder_.pending() ? kEscWaitMs : -1);
+        const int ready = ::poll(fds, 2, wait);
         if (ready < 0)
             return errno == EINTR;
         std::vector<Key> keys;
@@ -250,6 +279,11 @@ std::unique_ptr<Display> openTerminalDisplay(const std::string& arg, const Frame
         error = kGraphInvalidMode;
         return nullptr;
     }
+    // A terminal that says it is dumb has no cursor movement, no colours and
+    // no alternate screen: no graphics there, and nothing sent to it.
+    const char* term = std::getenv("TERM");
+    if (term != nullptr && std::string_view(term) == "dumb")
+        return nullptr;
 
     ChafaTermDb* db = chafa_term_db_get_default();
     ChafaTermInfo* info = chafa_term_db_detect(db, environ);
