@@ -28,44 +28,7 @@ constexpr std::array<char32_t, 128> kUpperHalf = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// The scan codes of the keys of a PC keyboard's main block, row by row, with
-// the two characters each types.
-struct MainKey {
-    char plain, shifted;
-    int scanCode;
-};
-
-constexpr MainKey kMainKeys[] = {
-    {'1', '!', 120}, {'2', '@', 121}, {'3', '#', 122}, {'4', '$', 123}, {'5', '%', 124},
-    {'6', '^', 125}, {'7', '&', 126}, {'8', '*', 127}, {'9', '(', 128}, {'0', ')', 129},
-    {'-', '_', 130}, {'=', '+', 131},
-    {'q', 'Q', 16}, {'w', 'W', 17}, {'e', 'E', 18}, {'r', 'R', 19}, {'t', 'T', 20},
-    {'y', 'Y', 21}, {'u', 'U', 22}, {'i', 'I', 23}, {'o', 'O', 24}, {'p', 'P', 25},
-    {'[', '{', 26}, {']', '}', 27},
-    {'a', 'A', 30}, {'s', 'S', 31}, {'d', 'D', 32}, {'f', 'F', 33}, {'g', 'G', 34},
-    {'h', 'H', 35}, {'j', 'J', 36}, {'k', 'K', 37}, {'l', 'L', 38}, {';', ':', 39},
-    {'\'', '"', 40}, {'`', '~', 41}, {'\\', '|', 43},
-    {'z', 'Z', 44}, {'x', 'X', 45}, {'c', 'C', 46}, {'v', 'V', 47}, {'b', 'B', 48},
-    {'n', 'N', 49}, {'m', 'M', 50}, {',', '<', 51}, {'.', '>', 52}, {'/', '?', 53},
-};
-
 }  // namespace
-
-int pcAltScanCode(char32_t character)
-{
-    switch (character) {
-    case 27: return 1;     // Esc
-    case 8: case 127: return 14;  // Backspace
-    case 9: return 165;    // Tab
-    case 13: return 28;    // Enter
-    default: break;
-    }
-    for (const MainKey& key : kMainKeys)
-        if (character == static_cast<unsigned char>(key.plain) ||
-            character == static_cast<unsigned char>(key.shifted))
-            return key.scanCode;
-    return 0;
-}
 
 int pcCharacterCode(char32_t character)
 {

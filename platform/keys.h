@@ -32,10 +32,4 @@ namespace platform {
 // one key wherever it was typed.
 int pcCharacterCode(char32_t character);
 
-// The scan code a PC gives, as an extended key, for Alt held with the key that
-// types the character on a US keyboard (Alt+A and Alt+a are 30, Alt+1 and
-// Alt+! are 120, Alt+Enter is 28); 0 where a PC gives no such code (Alt+Space,
-// Alt+é), so the character stands alone.
-int pcAltScanCode(char32_t character);
-
 }  // namespace platform

@@ -113,7 +113,8 @@ int controlCharacter(char32_t c)
 }
 
 // Modifier bits of the kitty and xterm encodings: the parameter less one.
-constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
+// Alt (2) is ignored, as the other drivers ignore it.
+constexpr int kShift = 1, kCtrl = 4;
 
 // The kitty protocol's keys beyond Unicode's characters (its private use
 // codes): the keypad; nullopt for keys a PC keyboard has no code for (F13 and
@@ -138,31 +139,24 @@ std::optional<Key> kittyFunctionalKey(int code)
 std::optional<Key> keyFromCode(int code, int modifierParameter, char32_t shifted)
 {
     const int modifiers = std::max(modifierParameter - 1, 0);
-    const bool shift = modifiers & kShift, alt = modifiers & kAlt, ctrl = modifiers & kCtrl;
+    const bool shift = modifiers & kShift, ctrl = modifiers & kCtrl;
     if (code >= 0xe000 && code <= 0xf8ff)
         return kittyFunctionalKey(code);
     if (code <= 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) ||
         (code >= 0x80 && code < 0xa0))
         return std::nullopt;
     switch (code) {
-    case 13: return alt ? Key::extended(pcAltScanCode(13)) : Key::character(13);
-    case 27: return alt ? Key::extended(pcAltScanCode(27)) : Key::character(27);
-    case 8: case 127: return alt ? Key::extended(pcAltScanCode(8)) : Key::character(8);
-    case 9:
-        if (shift)
-            return Key::extended(scan::shiftTab);
-        return alt ? Key::extended(pcAltScanCode(9)) : Key::character(9);
+    case 8: case 127: return Key::character(8);  // Backspace
+    case 9: return shift ? Key::extended(scan::shiftTab) : Key::character(9);
     default: break;
     }
     char32_t c = static_cast<char32_t>(code);
-    if (ctrl && !alt && controlCharacter(c) != 0)
+    if (ctrl && controlCharacter(c) != 0)
         return Key::character(controlCharacter(c));
     if (shift && shifted != 0)
         c = shifted;
     else if (shift && c >= 'a' && c <= 'z')
         c = c - 'a' + 'A';
-    if (alt && pcAltScanCode(c) != 0)
-        return Key::extended(pcAltScanCode(c));
     return Key::character(pcCharacterCode(c));
 }
 
@@ -209,11 +203,15 @@ bool isDigits(const std::string& s)
     return true;
 }
 
-// Alt and the key that types c.
+// Alt and the key that types c: the key as without Alt, as the other drivers
+// give it (Alt and "a" is "a").
 Key altKey(char32_t c)
 {
-    const int scanCode = pcAltScanCode(c);
-    return scanCode != 0 ? Key::extended(scanCode) : Key::character(pcCharacterCode(c));
+    if (c == 127)
+        return Key::character(8);
+    if (c == '\n')
+        return Key::character(13);
+    return Key::character(pcCharacterCode(c));
 }
 
 // Whether c may follow the first byte of a UTF-8 character of the given lead.
@@ -416,7 +414,7 @@ void TerminalKeyDecoder::escape(unsigned char c, std::vector<Key>& out)
     } else if (c >= 0x80) {
         ground(c, out);  // Alt and a character beyond ASCII: the character
     } else {
-        out.push_back(altKey(c == '\n' ? '\r' : c));
+        out.push_back(altKey(c));
     }
 }
 

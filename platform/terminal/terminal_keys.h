@@ -11,10 +11,10 @@
 //   cursor and editing keys, F1 ... F12, Shift-Tab and the keypad (also in
 //   application mode) as extended keys with the PC scan codes, modifiers
 //   ignored;
-// - Alt and a key, sent as Esc and the key, as the PC's Alt scan code
-//   (pcAltScanCode); where the key is one that starts a sequence ("[", "O",
-//   "P", ...), only once nothing follows it within the Esc wait or a
-//   character that no sequence holds does;
+// - Alt and a key, sent as Esc and the key, as the key alone, Alt ignored as
+//   in the other drivers; where the key is one that starts a sequence ("[",
+//   "O", "P", ...), once nothing follows it within the Esc wait or a
+//   character that no sequence holds does (which is then a key of its own);
 // - the kitty keyboard protocol ("Esc [ 97 u") and xterm's modifyOtherKeys
 //   ("Esc [ 27 ; 5 ; 99 ~") as the key they name: Ctrl with a letter as its
 //   control character (so Ctrl-C is 3 there too), releases as nothing.
@@ -44,7 +44,7 @@ public:
     void feed(std::span<const unsigned char> bytes, std::vector<Key>& out,
               std::vector<std::string>& replies);
     // No byte came within the Esc wait: a lone Esc becomes 27, Esc and a key
-    // that starts a sequence become that Alt key, the bytes of a character cut
+    // that starts a sequence become that key (Alt and it), the bytes of a character cut
     // short become Latin-1 characters, any other partial sequence is dropped.
     void timeout(std::vector<Key>& out);
     // Whether a partial sequence waits for more bytes (the driver then waits a short time and calls timeout).

@@ -855,6 +855,10 @@ Ending bySignal(const char* name, int signal) { return {name, nullptr, signal, 1
 // real-time signals included.
 INSTANTIATE_TEST_SUITE_P(Ways, TerminalEnding,
                          ::testing::Values(Ending{"CtrlC", "C-c", 0, 130},
+                                           // Ctrl-C in the kitty keyboard protocol and in
+                                           // xterm's modifyOtherKeys.
+                                           Ending{"KittyCtrlC", "-H 1b 5b 39 39 3b 35 75", 0, 130},
+                                           Ending{"ModifyOtherKeysCtrlC", "-H 1b 5b 32 37 3b 35 3b 39 39 7e", 0, 130},
                                            bySignal("SIGINT", SIGINT), bySignal("SIGTERM", SIGTERM),
                                            bySignal("SIGHUP", SIGHUP), bySignal("SIGQUIT", SIGQUIT),
                                            bySignal("SIGSEGV", SIGSEGV), bySignal("SIGABRT", SIGABRT),
@@ -868,6 +872,45 @@ INSTANTIATE_TEST_SUITE_P(Ways, TerminalEnding,
                                            bySignal("SIGSTKFLT", SIGSTKFLT), bySignal("SIGIO", SIGIO),
                                            bySignal("SIGRTMIN", SIGRTMIN), bySignal("SIGRTMAX", SIGRTMAX)),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Keys that come as more than one byte each move on by one screen, and a
+// key typed at once after one is a key of its own: Alt and a letter, Alt
+// and "[" with Enter, a character beyond ASCII (UTF-8 or Latin-1), an emoji,
+// the keypad in application mode. Shift-Tab and keypad 5 are extended keys,
+// which getch gives as two codes, as arrows are: they come last.
+TEST_F(TerminalDriver, EveryKeyMovesOnByOneScreen)
+{
+    struct Step {
+        const char* keys;     // for send-keys
+        const char* caption;  // the screen it leads to, or nullptr for the end
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"Alt+a, UTF-8 e acute, Shift-Tab", {{"M-a", "Cos"}, {"-H c3 a9", "Lines"}, {"BTab", nullptr}}},
+        {"Alt+[ and Enter at once, keypad 5 in application mode",
+         {{"-H 1b 5b 0d", "Lines"}, {"-H 1b 4f 75", nullptr}}},
+        {"an emoji, Latin-1 e acute, keypad 5",
+         {{"-H f0 9f 98 80", "Cos"}, {"-H e9", "Lines"}, {"-H 1b 5b 45", nullptr}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalPane pane(PaneSetup{});
+        ASSERT_TRUE(showsSine(pane.waitFor(showsSine))) << pane.capture();
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.keys);
+            pane.keys(step.keys);
+            if (step.caption == nullptr)
+                break;
+            const std::string caption = step.caption;
+            const Picture shown = pane.waitFor([&](const Picture& p) { return p.word(caption) != nullptr; });
+            ASSERT_NE(shown.word(caption), nullptr) << pane.capture();
+        }
+        EXPECT_EQ(pane.status(), 0);
+        expectTerminalRestored(pane);
+    }
+}
 
 // A signal the program was started with ignored ends nothing, as without the
 // driver: the screens go on.

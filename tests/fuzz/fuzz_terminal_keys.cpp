@@ -23,14 +23,6 @@ using platform::Key;
 
 namespace {
 
-bool isAltScanCode(int code)
-{
-    for (char32_t c = 1; c < 128; ++c)
-        if (platform::pcAltScanCode(c) == code)
-            return true;
-    return false;
-}
-
 bool isScanCode(int code)
 {
     namespace scan = platform::scan;
@@ -41,7 +33,7 @@ bool isScanCode(int code)
                         scan::shiftTab, scan::center})
         if (code == c)
             return true;
-    return code != 0 && isAltScanCode(code);
+    return false;
 }
 
 bool isGetchKey(const Key& key)

@@ -31,28 +31,3 @@ INSTANTIATE_TEST_SUITE_P(
                       CharacterCase{U'\u0080', '?'}));  // a C1 control
 
 }  // namespace
-
-namespace {
-
-class PcAltScanCode : public ::testing::TestWithParam<CharacterCase> {};
-
-// Alt with a key gives the key's scan code, whichever of its two characters
-// was typed; keys a PC gives no Alt code for give 0.
-TEST_P(PcAltScanCode, IsTheKeysScanCodeOrNone)
-{
-    EXPECT_EQ(platform::pcAltScanCode(GetParam().character), GetParam().code);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Keys, PcAltScanCode,
-    ::testing::Values(CharacterCase{U'a', 30}, CharacterCase{U'A', 30}, CharacterCase{U'z', 44},
-                      CharacterCase{U'q', 16}, CharacterCase{U'm', 50}, CharacterCase{U'1', 120},
-                      CharacterCase{U'!', 120}, CharacterCase{U'0', 129}, CharacterCase{U')', 129},
-                      CharacterCase{U'-', 130}, CharacterCase{U'_', 130}, CharacterCase{U'=', 131},
-                      CharacterCase{U'[', 26}, CharacterCase{U'}', 27}, CharacterCase{U';', 39},
-                      CharacterCase{U'"', 40}, CharacterCase{U'~', 41}, CharacterCase{U'|', 43},
-                      CharacterCase{U'?', 53}, CharacterCase{U'\r', 28}, CharacterCase{0x1B, 1},
-                      CharacterCase{0x7F, 14}, CharacterCase{U'\t', 165}, CharacterCase{U' ', 0},
-                      CharacterCase{U'\u00E9', 0}, CharacterCase{0x03, 0}));
-
-}  // namespace

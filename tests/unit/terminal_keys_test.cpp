@@ -79,11 +79,11 @@ const Case kCases[] = {
     {"lone Esc", "\x1b", {ch(27)}},
     {"two Escs", "\x1b\x1b", {ch(27), ch(27)}},
     {"Esc, then an arrow", "\x1b\x1b[A", {ch(27), ext(scan::up)}},
-    {"Alt and letters", "\x1b" "a\x1bZ\x1bx", {ext(30), ext(44), ext(45)}},
+    {"Alt and letters", "\x1b" "a\x1bZ\x1bx", {ch('a'), ch('Z'), ch('x')}},
     {"Alt and digits and symbols", "\x1b" "1\x1b!\x1b-\x1b/\x1b;",
-     {ext(120), ext(120), ext(130), ext(53), ext(39)}},
-    {"Alt and Enter, Backspace, Tab, Space", "\x1b\r\x1b\x7f\x1b\t\x1b ",
-     {ext(28), ext(14), ext(165), ch(' ')}},
+     {ch('1'), ch('!'), ch('-'), ch('/'), ch(';')}},
+    {"Alt and Enter, Backspace, Tab, Space", "\x1b\r\x1b\n\x1b\x7f\x1b\t\x1b ",
+     {ch(13), ch(13), ch(8), ch(9), ch(' ')}},
     {"Alt and Ctrl-C is Ctrl-C", "\x1b\x03", {ch(3)}},
     {"Alt and a character beyond ASCII is the character", "\x1b\xc3\xa9", {ch(130)}},
     // Cursor keys: xterm normal and application mode, with modifiers, rxvt.
@@ -128,10 +128,10 @@ const Case kCases[] = {
     // The kitty keyboard protocol.
     {"kitty characters", "\x1b[97u\x1b[97;2u\x1b[49:33;2u\x1b[233u\x1b[8364u",
      {ch('a'), ch('A'), ch('!'), ch(130), ch('?')}},
-    {"kitty Ctrl-C and Alt", "\x1b[99;5u\x1b[97;3u\x1b[99;7u", {ch(3), ext(30), ext(46)}},
+    {"kitty Ctrl-C and Alt", "\x1b[99;5u\x1b[97;3u\x1b[99;7u\x1b[91;5u", {ch(3), ch('a'), ch(3), ch(27)}},
     {"kitty Enter, Esc, Tab, Shift-Tab, Backspace",
      "\x1b[13u\x1b[27u\x1b[9u\x1b[9;2u\x1b[127u\x1b[13;3u",
-     {ch(13), ch(27), ch(9), ext(scan::shiftTab), ch(8), ext(28)}},
+     {ch(13), ch(27), ch(9), ext(scan::shiftTab), ch(8), ch(13)}},
     {"kitty keypad", "\x1b[57399u\x1b[57408u\x1b[57411u\x1b[57414u\x1b[57419u\x1b[57427u",
      {ch('0'), ch('9'), ch('*'), ch(13), ext(scan::up), ext(scan::center)}},
     {"kitty presses and repeats, no releases",
@@ -141,7 +141,7 @@ const Case kCases[] = {
     {"kitty flags reply is no key", "\x1b[?1ux", {ch('x')}},
     // xterm's modifyOtherKeys.
     {"modifyOtherKeys", "\x1b[27;5;13~\x1b[27;5;99~\x1b[27;2;65~\x1b[27;3;97~",
-     {ch(13), ch(3), ch('A'), ext(30)}},
+     {ch(13), ch(3), ch('A'), ch('a')}},
     // Unknown sequences go whole, keys around them stay.
     {"unknown CSI", "a\x1b[99~b\x1b[2;3Ad", {ch('a'), ch('b'), ch('d')}},
     {"CSI with intermediates", "\x1b[2 q\x1b[1;2$yx", {ch('x')}},
@@ -174,24 +174,23 @@ const Case kCases[] = {
     {"partial UTF-8 at the end", "a\xf0\x9f", {ch('a'), ch('?')}},
 };
 
-// Alt and a key that starts a sequence: that Alt key, whether the Esc wait
-// runs out after it or a character follows, which stays a key of its own.
+// Alt and a key that starts a sequence: that key, whether the Esc wait runs
+// out after it or a character follows, which stays a key of its own.
 std::vector<Case> allCases()
 {
     std::vector<Case> cases(std::begin(kCases), std::end(kCases));
     const struct {
         const char* name;
         char introducer;
-        int scanCode;
-    } introducers[] = {{"bracket", '[', 26}, {"O", 'O', 24}, {"P", 'P', 25}, {"close bracket", ']', 27},
-                       {"underscore", '_', 130}, {"caret", '^', 125}, {"X", 'X', 45}};
+    } introducers[] = {{"bracket", '['}, {"O", 'O'}, {"P", 'P'}, {"close bracket", ']'},
+                       {"underscore", '_'}, {"caret", '^'}, {"X", 'X'}};
     for (const auto& i : introducers) {
         const std::string alt = std::string("\x1b") + i.introducer;
-        cases.push_back({i.name, alt, {ext(i.scanCode)}});
-        cases.push_back({i.name, alt + "\r", {ext(i.scanCode), ch(13)}});
-        cases.push_back({i.name, alt + "\x1b" "a", {ext(i.scanCode), ext(30)}});
+        cases.push_back({i.name, alt, {ch(i.introducer)}});
+        cases.push_back({i.name, alt + "\r", {ch(i.introducer), ch(13)}});
+        cases.push_back({i.name, alt + "\x1b" "a", {ch(i.introducer), ch('a')}});
     }
-    cases.push_back({"bracket twice", "\x1b[[", {ext(26), ch('[')}});
+    cases.push_back({"bracket twice", "\x1b[[", {ch('['), ch('[')}});
     return cases;
 }
 
@@ -214,17 +213,12 @@ TEST_P(TerminalKeys, WholeSplitAndByteByByteGiveTheSameKeys)
 
 TEST_P(TerminalKeys, EveryKeyIsACharacterOrAKnownScanCode)
 {
-    std::vector<int> known = {scan::f1,     scan::f1 + 1, scan::f1 + 2, scan::f1 + 3,
+    const std::vector<int> known = {scan::f1,     scan::f1 + 1, scan::f1 + 2, scan::f1 + 3,
                               scan::f1 + 4, scan::f1 + 5, scan::f1 + 6, scan::f1 + 7,
                               scan::f1 + 8, scan::f10,    scan::home,   scan::up,
                               scan::pageUp, scan::left,   scan::right,  scan::end,
                               scan::down,   scan::pageDown, scan::insert, scan::del,
                               scan::f11,    scan::f12,    scan::shiftTab, scan::center};
-    // Alt and a key of the main block.
-    for (int code = 1; code <= 165; ++code)
-        if ((code >= 14 && code <= 53 && code != 15 && code != 29 && code != 42) ||
-            (code >= 120 && code <= 131) || code == 1 || code == 165)
-            known.push_back(code);
     for (const Key& k : decode(GetParam().input, {})) {
         if (k.kind == Key::Kind::character) {
             EXPECT_GE(k.code, 1);
@@ -260,7 +254,7 @@ TEST(TerminalKeyWait, PendingOnlyWhileASequenceIsOpen)
     }
     // The lone Esc, Alt+[, Alt+O and the Latin-1 byte became keys.
     EXPECT_EQ(describe(keys),
-              describe(std::vector<Expected>{ch('a'), ch(27), ext(26), ext(24), ch('?')}));
+              describe(std::vector<Expected>{ch('a'), ch(27), ch('['), ch('O'), ch('?')}));
 }
 
 TEST(TerminalKeyWait, AWaitThatRunsOutSplitsEscFromWhatFollows)
@@ -276,7 +270,7 @@ TEST(TerminalKeyWait, AWaitThatRunsOutSplitsEscFromWhatFollows)
     decoder.feed(bytesOf("\x1b[", 0, 2), keys);
     decoder.timeout(keys);
     decoder.feed(bytesOf("A", 0, 1), keys);
-    EXPECT_EQ(describe(keys), describe(std::vector<Expected>{ext(26), ch('A')}));
+    EXPECT_EQ(describe(keys), describe(std::vector<Expected>{ch('['), ch('A')}));
 }
 
 TEST(TerminalKeyWait, TimeoutWithNothingPendingGivesNothing)
