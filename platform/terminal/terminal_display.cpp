@@ -10,7 +10,6 @@
 // otherwise as block symbols drawn by libchafa. The picture is fitted again
 // when the terminal is resized while a key is awaited.
 
-#include <chafa.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 
 #include "platform/terminal/terminal_display.h"
 #include "platform/graphics.h"
+#include "platform/terminal/chafa_library.h"
 #include "platform/terminal/terminal_environment.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_layout.h"
@@ -38,13 +38,13 @@ namespace {
 
 class TerminalDisplay final : public Display {
 public:
-    explicit TerminalDisplay(ChafaTermInfo* info) : info_(info) {}
+    TerminalDisplay(const ChafaLibrary& chafa, ChafaTermInfo* info) : chafa_(chafa), info_(info) {}
 
     ~TerminalDisplay() override
     {
         session_.reset();  // the terminal back first
         output_.reset();
-        chafa_term_info_unref(info_);
+        chafa_.chafa_term_info_unref(info_);
     }
 
     TerminalDisplay(const TerminalDisplay&) = delete;
@@ -211,13 +211,14 @@ private:
         if (whole) {
             layout_ = layout;
             outputColours_ = colours_;
-            output_ = makeTerminalOutput(layout_, colours_, info_);
+            output_ = makeTerminalOutput(layout_, colours_, chafa_, info_);
         }
         std::string out = whole ? "\033[0m\033[2J" : "";
         out += output_->draw(last_);
         writeTerminal(out);
     }
 
+    const ChafaLibrary& chafa_;
     ChafaTermInfo* info_;
     std::optional<TerminalSession> session_;
     ModeRequest request_;
@@ -251,16 +252,19 @@ std::unique_ptr<Display> openTerminalDisplay(const std::string& arg, const Frame
         return nullptr;
     }
 
-    ChafaTermDb* db = chafa_term_db_get_default();
-    ChafaTermInfo* info = chafa_term_db_detect(db, environ);
-    const TerminalEnvironment environment = describeEnvironment(info);
+    const ChafaLibrary* chafa = chafaLibrary();
+    if (chafa == nullptr)
+        return nullptr;
+    ChafaTermDb* db = chafa->chafa_term_db_get_default();
+    ChafaTermInfo* info = chafa->chafa_term_db_detect(db, environ);
+    const TerminalEnvironment environment = describeEnvironment(*chafa, info);
     // A mode chosen beyond what the terminal is known for still needs its
     // sequences.
-    ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
-    chafa_term_info_supplement(info, fallback);
-    chafa_term_info_unref(fallback);
+    ChafaTermInfo* fallback = chafa->chafa_term_db_get_fallback_info(db);
+    chafa->chafa_term_info_supplement(info, fallback);
+    chafa->chafa_term_info_unref(fallback);
 
-    auto display = std::make_unique<TerminalDisplay>(info);
+    auto display = std::make_unique<TerminalDisplay>(*chafa, info);
     if (!display->enter())
         return nullptr;
     display->start(*request, environment);
