@@ -188,8 +188,13 @@ private:
         if (session_->takeWakeUps())
             drawn_ = false;  // the screen was cleared: all of it
         const TerminalSize size = currentSize();
-        if (!drawn_ || !(size == size_))
+        if (!drawn_ || !(size == size_)) {
+            // A sixel limit the terminal stated may have been its window's
+            // size: asked again, the picture is drawn anew where it changed.
+            if (pixels_ == PixelMode::sixel && probe_.answers().sixelMaxWidth > 0 && !(size == size_))
+                probe_.askSixelLimitAgain();
             draw(size);
+        }
     }
 
     TerminalSize currentSize() const

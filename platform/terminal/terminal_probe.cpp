@@ -21,14 +21,25 @@ void TerminalProbe::ask(const TerminalEnvironment& environment)
         const StopsHeld held;
         writeTerminal(query);
     }
-    expecting_ = true;
+    pendingAttributes_ = 1;
+}
+
+void TerminalProbe::askSixelLimitAgain()
+{
+    if (expecting())
+        return;
+    {
+        const StopsHeld held;
+        writeTerminal(sixelLimitQuery());
+    }
+    pendingAttributes_ = 1;
 }
 
 void TerminalProbe::wait(const std::function<bool()>& readInput)
 {
     constexpr auto kLongestWait = std::chrono::milliseconds(200);
     const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
-    while (expecting_) {
+    while (expecting()) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
@@ -44,10 +55,12 @@ void TerminalProbe::wait(const std::function<bool()>& readInput)
 
 bool TerminalProbe::take(const std::vector<std::string>& replies)
 {
-    for (const std::string& reply : replies)
+    for (const std::string& reply : replies) {
         answers_.add(reply);
-    // The device attributes are answered last: nothing more will come.
-    expecting_ = !answers_.attributes;
+        // The device attributes are answered last: nothing more will come.
+        if (isDeviceAttributes(reply))
+            pendingAttributes_ = 0;
+    }
     return !replies.empty();
 }
 

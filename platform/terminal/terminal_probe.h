@@ -20,13 +20,17 @@ public:
     // pixels, the kitty graphics query outside a multiplexer.
     void ask(const TerminalEnvironment& environment);
 
+    // Asks again for the sixel limit, which can follow the window's size;
+    // nothing where answers are still to come.
+    void askSixelLimitAgain();
+
     // Calls readInput, which hands the replies it reads to take(), until
     // every answer is in, readInput fails or the wait is over.
     void wait(const std::function<bool()>& readInput);
 
     // Whether answers are still to come: asked, and the device attributes
     // (always answered last) not yet in.
-    bool expecting() const { return expecting_; }
+    bool expecting() const { return pendingAttributes_ > 0; }
 
     // Takes in the replies the key decoder kept apart; whether there were any.
     bool take(const std::vector<std::string>& replies);
@@ -35,7 +39,7 @@ public:
 
 private:
     TerminalAnswers answers_;
-    bool expecting_ = false;
+    int pendingAttributes_ = 0;  // device attributes asked for and not yet answered
 };
 
 }  // namespace platform
