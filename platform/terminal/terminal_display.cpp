@@ -10,7 +10,6 @@
 // otherwise as block symbols drawn by libchafa. The picture is fitted again
 // when the terminal is resized while a key is awaited.
 
-#include <chafa.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -25,6 +24,7 @@
 
 #include "platform/terminal/terminal_display.h"
 #include "platform/graphics.h"
+#include "platform/terminal/chafa_library.h"
 #include "platform/terminal/terminal_environment.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_layout.h"
@@ -41,14 +41,14 @@ namespace {
 
 class TerminalDisplay final : public Display {
 public:
-    explicit TerminalDisplay(ChafaTermInfo* info) : info_(info) {}
+    TerminalDisplay(const ChafaLibrary& chafa, ChafaTermInfo* info) : chafa_(chafa), info_(info) {}
 
     ~TerminalDisplay() override
     {
         swallowLateAnswers();
         session_.reset();  // the terminal back first
         output_.reset();
-        chafa_term_info_unref(info_);
+        chafa_.chafa_term_info_unref(info_);
     }
 
     TerminalDisplay(const TerminalDisplay&) = delete;
@@ -217,8 +217,13 @@ private:
         if (session_->takeWakeUps())
             drawn_ = false;  // the screen was cleared: all of it
         const TerminalSize size = currentSize();
-        if (!drawn_ || !(size == size_))
+        if (!drawn_ || !(size == size_)) {
+            // A sixel limit the terminal stated may have been its window's
+            // size: asked again, the picture is drawn anew where it changed.
+            if (pixels_ == PixelMode::sixel && probe_.answers().sixelMaxWidth > 0 && !(size == size_))
+                probe_.askSixelLimitAgain();
             draw(size);
+        }
     }
 
     TerminalSize currentSize() const
@@ -240,13 +245,14 @@ private:
         if (whole) {
             layout_ = layout;
             outputColours_ = colours_;
-            output_ = makeTerminalOutput(layout_, colours_, info_);
+            output_ = makeTerminalOutput(layout_, colours_, chafa_, info_);
         }
         std::string out = whole ? "\033[0m\033[2J" : "";
         out += output_->draw(last_);
         writeTerminal(out);
     }
 
+    const ChafaLibrary& chafa_;
     ChafaTermInfo* info_;
     std::optional<TerminalSession> session_;
     ModeRequest request_;
@@ -285,16 +291,19 @@ std::unique_ptr<Display> openTerminalDisplay(const std::string& arg, const Frame
     if (term != nullptr && std::string_view(term) == "dumb")
         return nullptr;
 
-    ChafaTermDb* db = chafa_term_db_get_default();
-    ChafaTermInfo* info = chafa_term_db_detect(db, environ);
-    const TerminalEnvironment environment = describeEnvironment(info);
+    const ChafaLibrary* chafa = chafaLibrary();
+    if (chafa == nullptr)
+        return nullptr;
+    ChafaTermDb* db = chafa->chafa_term_db_get_default();
+    ChafaTermInfo* info = chafa->chafa_term_db_detect(db, environ);
+    const TerminalEnvironment environment = describeEnvironment(*chafa, info);
     // A mode chosen beyond what the terminal is known for still needs its
     // sequences.
-    ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
-    chafa_term_info_supplement(info, fallback);
-    chafa_term_info_unref(fallback);
+    ChafaTermInfo* fallback = chafa->chafa_term_db_get_fallback_info(db);
+    chafa->chafa_term_info_supplement(info, fallback);
+    chafa->chafa_term_info_unref(fallback);
 
-    auto display = std::make_unique<TerminalDisplay>(info);
+    auto display = std::make_unique<TerminalDisplay>(*chafa, info);
     if (!display->enter())
         return nullptr;
     display->start(*request, environment);

@@ -1,9 +1,9 @@
 #include "platform/terminal/terminal_environment.h"
 
-#include <chafa.h>
-
 #include <cstdlib>
 #include <string>
+
+#include "platform/terminal/chafa_library.h"
 
 namespace platform {
 
@@ -17,7 +17,7 @@ std::string environmentValue(const char* name)
 
 }  // namespace
 
-TerminalEnvironment describeEnvironment(const ChafaTermInfo* info)
+TerminalEnvironment describeEnvironment(const ChafaLibrary& chafa, const ChafaTermInfo* info)
 {
     TerminalEnvironment e;
     e.term = environmentValue("TERM");
@@ -25,7 +25,7 @@ TerminalEnvironment describeEnvironment(const ChafaTermInfo* info)
     e.colorTerm = environmentValue("COLORTERM");
     e.insideScreen = std::getenv("STY") != nullptr;
     e.insideTmux = std::getenv("TMUX") != nullptr;
-    const auto has = [info](ChafaTermSeq seq) { return chafa_term_info_have_seq(info, seq) != FALSE; };
+    const auto has = [&](ChafaTermSeq seq) { return chafa.chafa_term_info_have_seq(info, seq) != FALSE; };
     if (has(CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
         e.knownPixels = PixelMode::kitty;
     else if (has(CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))

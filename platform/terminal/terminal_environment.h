@@ -8,8 +8,10 @@ typedef struct ChafaTermInfo ChafaTermInfo;
 
 namespace platform {
 
+struct ChafaLibrary;
+
 // The environment's variables, and the modes info (libchafa's choice from
 // TERM and the rest) has sequences for.
-TerminalEnvironment describeEnvironment(const ChafaTermInfo* info);
+TerminalEnvironment describeEnvironment(const ChafaLibrary& chafa, const ChafaTermInfo* info);
 
 }  // namespace platform

@@ -15,6 +15,8 @@ typedef struct ChafaTermInfo ChafaTermInfo;
 
 namespace platform {
 
+struct ChafaLibrary;
+
 class TerminalOutput {
 public:
     virtual ~TerminalOutput() = default;
@@ -25,9 +27,10 @@ public:
 };
 
 // The output for the layout's way of showing the frame; block symbols are
-// coloured as colours says, in the sequences of info (kept, not owned).
+// drawn by chafa, coloured as colours says, in the sequences of info (both
+// kept, not owned).
 std::unique_ptr<TerminalOutput> makeTerminalOutput(const Layout& layout, ColourMode colours,
-                                                   ChafaTermInfo* info);
+                                                   const ChafaLibrary& chafa, ChafaTermInfo* info);
 
 // The frame brought to the size the layout reduces it to.
 Frame frameForLayout(const Frame& frame, const Layout& layout);

@@ -21,7 +21,19 @@ void TerminalProbe::ask(const TerminalEnvironment& environment)
         const StopsHeld held;
         writeTerminal(query);
     }
-    expecting_ = true;
+    pendingAttributes_ = 1;
+    asked_ = Clock::now();
+}
+
+void TerminalProbe::askSixelLimitAgain()
+{
+    if (expecting())
+        return;
+    {
+        const StopsHeld held;
+        writeTerminal(sixelLimitQuery());
+    }
+    pendingAttributes_ = 1;
     asked_ = Clock::now();
 }
 
@@ -33,18 +45,18 @@ void TerminalProbe::wait(const std::function<bool()>& readInput)
 
 void TerminalProbe::finish(const std::function<bool()>& readInput)
 {
-    if (expecting_)
+    if (expecting())
         waitUntil(asked_ + kAnswerWindow, readInput);
 }
 
 bool TerminalProbe::answersDue() const
 {
-    return expecting_ && Clock::now() < asked_ + kAnswerWindow;
+    return expecting() && Clock::now() < asked_ + kAnswerWindow;
 }
 
 std::chrono::milliseconds TerminalProbe::timeLeft() const
 {
-    if (!expecting_)
+    if (!expecting())
         return std::chrono::milliseconds(0);
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(asked_ + kAnswerWindow - Clock::now());
     return std::max(left, std::chrono::milliseconds(0));
@@ -52,7 +64,7 @@ std::chrono::milliseconds TerminalProbe::timeLeft() const
 
 void TerminalProbe::waitUntil(Clock::time_point deadline, const std::function<bool()>& readInput)
 {
-    while (expecting_) {
+    while (expecting()) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             break;
@@ -67,10 +79,12 @@ void TerminalProbe::waitUntil(Clock::time_point deadline, const std::function<bo
 
 bool TerminalProbe::take(const std::vector<std::string>& replies)
 {
-    for (const std::string& reply : replies)
+    for (const std::string& reply : replies) {
         answers_.add(reply);
-    // The device attributes are answered last: nothing more will come.
-    expecting_ = !answers_.attributes;
+        // The device attributes are answered last: nothing more will come.
+        if (isDeviceAttributes(reply))
+            pendingAttributes_ = 0;
+    }
     return !replies.empty();
 }
 

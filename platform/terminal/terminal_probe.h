@@ -23,6 +23,10 @@ public:
     // pixels, the kitty graphics query outside a multiplexer.
     void ask(const TerminalEnvironment& environment);
 
+    // Asks again for the sixel limit, which can follow the window's size;
+    // nothing where answers are still to come.
+    void askSixelLimitAgain();
+
     // Calls readInput, which hands the replies it reads to take(), until
     // every answer is in, readInput fails or the wait is over.
     void wait(const std::function<bool()>& readInput);
@@ -34,7 +38,7 @@ public:
 
     // Whether answers are still to come: asked, and the device attributes
     // (always answered last) not yet in.
-    bool expecting() const { return expecting_; }
+    bool expecting() const { return pendingAttributes_ > 0; }
 
     // Whether answers are still to come and may still be on their way: a
     // round trip over a slow link after the queries were sent. While they
@@ -57,8 +61,8 @@ private:
     void waitUntil(Clock::time_point deadline, const std::function<bool()>& readInput);
 
     TerminalAnswers answers_;
-    bool expecting_ = false;
-    Clock::time_point asked_;
+    int pendingAttributes_ = 0;  // device attributes asked for and not yet answered
+    Clock::time_point asked_;     // when they were last asked for
 };
 
 }  // namespace platform

@@ -1,10 +1,9 @@
 #include "platform/terminal/terminal_symbols.h"
 
-#include <chafa.h>
-
 #include <algorithm>
 
 #include "platform/palette.h"
+#include "platform/terminal/chafa_library.h"
 #include "platform/terminal/terminal_canvas.h"
 
 namespace platform {
@@ -36,29 +35,30 @@ std::vector<std::string> splitRows(const std::string& picture)
 
 }  // namespace
 
-SymbolOutput::SymbolOutput(const Layout& layout, ColourMode colours, ChafaTermInfo* info)
-    : layout_(layout), colours_(colours), info_(info)
+SymbolOutput::SymbolOutput(const Layout& layout, ColourMode colours, const ChafaLibrary& chafa,
+                           ChafaTermInfo* info)
+    : layout_(layout), colours_(colours), chafa_(chafa), info_(info)
 {
-    ChafaSymbolMap* symbols = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(
+    ChafaSymbolMap* symbols = chafa_.chafa_symbol_map_new();
+    chafa_.chafa_symbol_map_add_by_tags(
         symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
                                               CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD));
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, layout_.box.columns, layout_.box.rows);
-    chafa_canvas_config_set_canvas_mode(config, chafaColours(colours_));
-    chafa_canvas_config_set_symbol_map(config, symbols);
-    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-    chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_RGB);
-    chafa_canvas_config_set_work_factor(config, 1.0f);
-    canvas_ = chafa_canvas_new(config);
-    chafa_canvas_config_unref(config);
-    chafa_symbol_map_unref(symbols);
+    ChafaCanvasConfig* config = chafa_.chafa_canvas_config_new();
+    chafa_.chafa_canvas_config_set_geometry(config, layout_.box.columns, layout_.box.rows);
+    chafa_.chafa_canvas_config_set_canvas_mode(config, chafaColours(colours_));
+    chafa_.chafa_canvas_config_set_symbol_map(config, symbols);
+    chafa_.chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    chafa_.chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+    chafa_.chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_RGB);
+    chafa_.chafa_canvas_config_set_work_factor(config, 1.0f);
+    canvas_ = chafa_.chafa_canvas_new(config);
+    chafa_.chafa_canvas_config_unref(config);
+    chafa_.chafa_symbol_map_unref(symbols);
 }
 
 SymbolOutput::~SymbolOutput()
 {
-    chafa_canvas_unref(canvas_);
+    chafa_.chafa_canvas_unref(canvas_);
 }
 
 // libchafa ends each row with a reset and starts the next with its full
@@ -93,11 +93,11 @@ std::string SymbolOutput::print(const Frame& frame)
     const int width = layout_.box.columns * kChafaCell;
     const int height = layout_.box.rows * kChafaCell;
     const std::vector<std::uint8_t> rgba = frameToRgba(picture, layout_.scale, width, height);
-    chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), width, height,
+    chafa_.chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), width, height,
                                  width * 4);
-    GString* printed = chafa_canvas_print(canvas_, info_);
+    GString* printed = chafa_.chafa_canvas_print(canvas_, info_);
     std::string text(printed->str, printed->len);
-    g_string_free(printed, TRUE);
+    chafa_.g_string_free(printed, TRUE);
     return text;
 }
 

@@ -16,7 +16,8 @@ namespace platform {
 
 class SymbolOutput final : public TerminalOutput {
 public:
-    SymbolOutput(const Layout& layout, ColourMode colours, ChafaTermInfo* info);
+    SymbolOutput(const Layout& layout, ColourMode colours, const ChafaLibrary& chafa,
+                 ChafaTermInfo* info);
     ~SymbolOutput() override;
     SymbolOutput(const SymbolOutput&) = delete;
     SymbolOutput& operator=(const SymbolOutput&) = delete;
@@ -28,6 +29,7 @@ private:
 
     Layout layout_;
     ColourMode colours_;
+    const ChafaLibrary& chafa_;
     ChafaTermInfo* info_;
     ChafaCanvas* canvas_ = nullptr;
     std::vector<std::string> rows_;  // the rows of cells on the screen

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,7 +35,18 @@ using Clock = std::chrono::steady_clock;
 struct PtyRun {
     std::vector<std::string> screens;  // the output before each key, and after the last
     int status = -1;
+    int threads = 0;  // the program's, once the first screen is drawn
 };
+
+int threadsOf(pid_t pid)
+{
+    std::error_code ec;
+    int n = 0;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && it != end;
+         it.increment(ec))
+        ++n;
+    return n;
+}
 
 // Reads until the program has written something and then been quiet for a
 // while, or it ends. A pause does not count as quiet before the output (after
@@ -74,8 +86,10 @@ struct Sent {
 // after each of the three screens. Where replies are given, the terminal
 // sends them once the program has asked for the device attributes, each at
 // its time (the first screen's output holds all written until the last);
-// otherwise it answers nothing.
-PtyRun runOnPty(const std::vector<std::string>& env, winsize size, const std::vector<Sent>& replies)
+// otherwise it answers nothing. Where addressSpace is given, the program has
+// no more than that many bytes of it.
+PtyRun runOnPty(const std::vector<std::string>& env, winsize size, const std::vector<Sent>& replies,
+                rlim_t addressSpace = RLIM_INFINITY)
 {
     PtyRun run;
     int master = -1;
@@ -91,6 +105,9 @@ PtyRun runOnPty(const std::vector<std::string>& env, winsize size, const std::ve
         keep.insert(keep.end(), env.begin(), env.end());
         for (std::string& e : keep)
             ::putenv(e.data());
+        const rlimit limit{addressSpace, addressSpace};
+        if (addressSpace != RLIM_INFINITY)
+            ::setrlimit(RLIMIT_AS, &limit);
         ::execl(VGADEMO_PATH, VGADEMO_PATH, static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -121,6 +138,8 @@ PtyRun runOnPty(const std::vector<std::string>& env, winsize size, const std::ve
         // The first picture starts by clearing the screen.
         run.screens.push_back(i == 0 ? asked + readUntilQuiet(master, deadline, asked, "\033[2J")
                                      : readUntilQuiet(master, deadline));
+        if (i == 0)
+            run.threads = threadsOf(pid);
         [[maybe_unused]] const ssize_t n = ::write(master, "\r", 1);
     }
     run.screens.push_back(readUntilQuiet(master, deadline));
@@ -552,12 +571,14 @@ TEST_F(TerminalPixels, AbsurdSizesGiveABoundedPicture)
 }
 
 // A terminal that answers only the device attributes, as the Linux console
-// does, or nothing at all: block symbols, the caption as characters.
+// does, or nothing at all: block symbols, the caption as characters, drawn on
+// the program's one thread.
 TEST_F(TerminalPixels, TheConsoleGetsBlockSymbolsWithReadableCaptions)
 {
     for (const std::string& replies : {std::string("\033[?6c"), std::string()}) {
         const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=linux"}, winsize{24, 80, 0, 0}, replies);
         EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.threads, 1) << "no worker threads";
         ASSERT_EQ(run.screens.size(), 4u);
         const char* captions[] = {"Sin", "Cos", "Lines"};
         for (int i = 0; i < 3; ++i) {
@@ -568,6 +589,22 @@ TEST_F(TerminalPixels, TheConsoleGetsBlockSymbolsWithReadableCaptions)
                 << "screen " << i + 1 << (replies.empty() ? ", no answer" : "");
         }
     }
+}
+
+// Where memory is short (16 MB of address space), block symbols are drawn all
+// the same: on the program's own thread, with no pool of worker threads that
+// could wait for good.
+TEST_F(TerminalPixels, BlockSymbolsAreDrawnWhereMemoryIsShort)
+{
+#ifdef VGADEMO_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than that";
+#endif
+    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=linux"}, winsize{24, 80, 0, 0},
+                                std::vector<Sent>{{0ms, "\033[?6c"}}, 16 << 20);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.screens.size(), 4u);
+    EXPECT_NE(run.screens[0].find("\033[1;9H\033[97;40mSin"), std::string::npos);
+    EXPECT_NE(run.screens[2].find("\033[97;40mLines"), std::string::npos);
 }
 
 // A terminal that says it is dumb gets no graphics: the driver does not open
@@ -586,6 +623,7 @@ TEST_F(TerminalPixels, ADumbTerminalGetsNoGraphics)
         EXPECT_EQ(out.find('\033'), std::string::npos) << out;
     }
 }
+
 // A forced mode the terminal says it lacks gives way to what it has, and says
 // so on standard error once the terminal is back.
 TEST_F(TerminalPixels, AForcedModeTheTerminalLacksFallsBackAndSaysWhy)

@@ -155,7 +155,7 @@ TEST(TerminalQuery, AsksForThePixelSizeOnlyWhereToldAndTheAttributesLast)
         EXPECT_EQ(q.rfind("\033[c"), q.size() - 3) << "device attributes last";
         EXPECT_NE(q.find("a=q"), std::string::npos);
         EXPECT_NE(q.find("\033[>q"), std::string::npos);
-        EXPECT_NE(q.find("\033[?2;1S"), std::string::npos);
+        EXPECT_NE(q.find("\033[?2;1;0S"), std::string::npos);
     }
     const std::string noKitty = platform::capabilityQuery(false, false);
     EXPECT_EQ(noKitty.find("\033_"), std::string::npos) << "no APC string at all";
