@@ -30,6 +30,7 @@
 #include "platform/terminal/terminal_layout.h"
 #include "platform/terminal/terminal_mode.h"
 #include "platform/terminal/terminal_output.h"
+#include "platform/terminal/terminal_plan.h"
 #include "platform/terminal/terminal_probe.h"
 #include "platform/terminal/terminal_session.h"
 
@@ -148,21 +149,14 @@ private:
     // cell size and image limit from the answers (0 where none came).
     void choose()
     {
-        const TerminalAnswers& answers = probe_.answers();
-        const TerminalMode mode = chooseTerminalMode(request_, environment_, answers);
-        session_->setNote(mode.note);
-        pixels_ = mode.pixels;
-        colours_ = mode.colours;
-        cellWidth_ = answers.cellWidth;
-        cellHeight_ = answers.cellHeight;
-        if (cellWidth_ == 0 && answers.textWidth > 0) {
-            const TerminalSize size = kernelTerminalSize();
-            cellWidth_ = answers.textWidth / size.columns;
-            cellHeight_ = answers.textHeight / size.rows;
-        }
-        limit_ = {};
-        if (pixels_ == PixelMode::sixel)
-            limit_ = {answers.sixelLimit().first, answers.sixelLimit().second};
+        const TerminalPlan plan =
+            planTerminal(request_, environment_, probe_.answers(), kernelTerminalSize());
+        session_->setNote(plan.mode.note);
+        pixels_ = plan.mode.pixels;
+        colours_ = plan.mode.colours;
+        cellWidth_ = plan.cellWidth;
+        cellHeight_ = plan.cellHeight;
+        limit_ = plan.limit;
     }
 
     // Answers that came after the first picture: the mode chosen again, and
@@ -294,14 +288,8 @@ std::unique_ptr<Display> openTerminalDisplay(const std::string& arg, const Frame
     const ChafaLibrary* chafa = chafaLibrary();
     if (chafa == nullptr)
         return nullptr;
-    ChafaTermDb* db = chafa->chafa_term_db_get_default();
-    ChafaTermInfo* info = chafa->chafa_term_db_detect(db, environ);
-    const TerminalEnvironment environment = describeEnvironment(*chafa, info);
-    // A mode chosen beyond what the terminal is known for still needs its
-    // sequences.
-    ChafaTermInfo* fallback = chafa->chafa_term_db_get_fallback_info(db);
-    chafa->chafa_term_info_supplement(info, fallback);
-    chafa->chafa_term_info_unref(fallback);
+    TerminalEnvironment environment;
+    ChafaTermInfo* info = detectTerminal(*chafa, environ, environment);
 
     auto display = std::make_unique<TerminalDisplay>(*chafa, info);
     if (!display->enter())

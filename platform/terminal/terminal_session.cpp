@@ -290,13 +290,20 @@ StopsHeld::~StopsHeld()
 
 TerminalSize kernelTerminalSize()
 {
-    TerminalSize size;
     winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-        size.columns = ws.ws_col;
-        size.rows = ws.ws_row;
-        size.pixelWidth = ws.ws_xpixel;
-        size.pixelHeight = ws.ws_ypixel;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0)
+        return {};
+    return terminalSizeFrom(ws);
+}
+
+TerminalSize terminalSizeFrom(const winsize& kernel)
+{
+    TerminalSize size;
+    if (kernel.ws_col > 0 && kernel.ws_row > 0) {
+        size.columns = kernel.ws_col;
+        size.rows = kernel.ws_row;
+        size.pixelWidth = kernel.ws_xpixel;
+        size.pixelHeight = kernel.ws_ypixel;
     }
     return size;
 }

@@ -21,6 +21,7 @@
 // One session at a time: the signal handlers share its state.
 
 #include <signal.h>
+#include <sys/ioctl.h>
 
 #include <string>
 #include <string_view>
@@ -81,5 +82,7 @@ private:
 
 // The terminal's size as the kernel has it; 80 × 24 cells where it does not tell.
 TerminalSize kernelTerminalSize();
+// The same from the kernel's record of it (TIOCGWINSZ), any values at all.
+TerminalSize terminalSizeFrom(const winsize& kernel);
 
 }  // namespace platform
