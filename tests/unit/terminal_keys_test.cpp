@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "platform/keys.h"
 #include "platform/terminal/terminal_keys.h"
+#include "case_name.h"
+#include "key_printer.h"
 
 namespace {
 
@@ -17,28 +18,8 @@ using platform::Key;
 using platform::TerminalKeyDecoder;
 namespace scan = platform::scan;
 
-struct Expected {
-    Key::Kind kind;
-    int code;
-};
-Expected ch(int c) { return {Key::Kind::character, c}; }
-Expected ext(int s) { return {Key::Kind::extended, s}; }
-
-std::string describe(const std::vector<Key>& keys)
-{
-    std::string s;
-    for (const Key& k : keys)
-        s += (k.kind == Key::Kind::extended ? "ext " : "ch ") + std::to_string(k.code) + "; ";
-    return s;
-}
-
-std::string describe(const std::vector<Expected>& keys)
-{
-    std::string s;
-    for (const Expected& k : keys)
-        s += (k.kind == Key::Kind::extended ? "ext " : "ch ") + std::to_string(k.code) + "; ";
-    return s;
-}
+Key ch(int c) { return Key::character(c); }
+Key ext(int s) { return Key::extended(s); }
 
 std::span<const unsigned char> bytesOf(const std::string& s, std::size_t from, std::size_t to)
 {
@@ -63,9 +44,9 @@ std::vector<Key> decode(const std::string& input, const std::vector<std::size_t>
 }
 
 struct Case {
-    const char* name;
+    std::string name;
     std::string input;
-    std::vector<Expected> keys;
+    std::vector<Key> keys;
 };
 
 const Case kCases[] = {
@@ -186,39 +167,41 @@ std::vector<Case> allCases()
                        {"underscore", '_'}, {"caret", '^'}, {"X", 'X'}};
     for (const auto& i : introducers) {
         const std::string alt = std::string("\x1b") + i.introducer;
-        cases.push_back({i.name, alt, {ch(i.introducer)}});
-        cases.push_back({i.name, alt + "\r", {ch(i.introducer), ch(13)}});
-        cases.push_back({i.name, alt + "\x1b" "a", {ch(i.introducer), ch('a')}});
+        cases.push_back({std::string("Alt and ") + i.name, alt, {ch(i.introducer)}});
+        cases.push_back({std::string("Alt and ") + i.name + ", then Enter", alt + "\r", {ch(i.introducer), ch(13)}});
+        cases.push_back({std::string("Alt and ") + i.name + ", then Alt and a", alt + "\x1b" "a",
+                         {ch(i.introducer), ch('a')}});
     }
-    cases.push_back({"bracket twice", "\x1b[[", {ch('['), ch('[')}});
+    cases.push_back({"Alt and bracket, then bracket", "\x1b[[", {ch('['), ch('[')}});
     return cases;
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name << " (" << describe(c.keys) << ")"; }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class TerminalKeys : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TerminalKeys, WholeSplitAndByteByByteGiveTheSameKeys)
 {
     const Case& c = GetParam();
-    const std::string expected = describe(c.keys);
-    EXPECT_EQ(describe(decode(c.input, {})), expected) << "whole";
+    const std::vector<Key>& expected = c.keys;
+    EXPECT_EQ(decode(c.input, {}), expected) << "whole";
     for (std::size_t cut = 1; cut < c.input.size(); ++cut)
-        EXPECT_EQ(describe(decode(c.input, {cut})), expected) << "split at " << cut;
+        EXPECT_EQ(decode(c.input, {cut}), expected) << "split at " << cut;
     std::vector<std::size_t> everyByte;
     for (std::size_t cut = 1; cut < c.input.size(); ++cut)
         everyByte.push_back(cut);
-    EXPECT_EQ(describe(decode(c.input, everyByte)), expected) << "byte by byte";
+    EXPECT_EQ(decode(c.input, everyByte), expected) << "byte by byte";
 }
 
 TEST_P(TerminalKeys, EveryKeyIsACharacterOrAKnownScanCode)
 {
     const std::vector<int> known = {scan::f1,     scan::f1 + 1, scan::f1 + 2, scan::f1 + 3,
-                              scan::f1 + 4, scan::f1 + 5, scan::f1 + 6, scan::f1 + 7,
-                              scan::f1 + 8, scan::f10,    scan::home,   scan::up,
-                              scan::pageUp, scan::left,   scan::right,  scan::end,
-                              scan::down,   scan::pageDown, scan::insert, scan::del,
-                              scan::f11,    scan::f12,    scan::shiftTab, scan::center};
+                                    scan::f1 + 4, scan::f1 + 5, scan::f1 + 6, scan::f1 + 7,
+                                    scan::f1 + 8, scan::f10,    scan::home,   scan::up,
+                                    scan::pageUp, scan::left,   scan::right,  scan::end,
+                                    scan::down,   scan::pageDown, scan::insert, scan::del,
+                                    scan::f11,    scan::f12,    scan::shiftTab, scan::center};
     for (const Key& k : decode(GetParam().input, {})) {
         if (k.kind == Key::Kind::character) {
             EXPECT_GE(k.code, 1);
@@ -231,12 +214,7 @@ TEST_P(TerminalKeys, EveryKeyIsACharacterOrAKnownScanCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, TerminalKeys, ::testing::ValuesIn(allCases()),
-                         [](const auto& info) {
-                             std::string name = std::to_string(info.index) + "_";
-                             for (const char c : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return testing_support::caseName(info.param.name); });
 
 // The Esc wait: what is pending, and what the end of the wait makes of it.
 TEST(TerminalKeyWait, PendingOnlyWhileASequenceIsOpen)
@@ -248,13 +226,12 @@ TEST(TerminalKeyWait, PendingOnlyWhileASequenceIsOpen)
     EXPECT_FALSE(decoder.pending());
     for (const std::string partial : {"\x1b", "\x1b[", "\x1b[1;", "\x1bO", "\x1b]x", "\xc3"}) {
         decoder.feed(bytesOf(partial, 0, partial.size()), keys);
-        EXPECT_TRUE(decoder.pending()) << describe(keys);
+        EXPECT_TRUE(decoder.pending()) << ::testing::PrintToString(keys);
         decoder.timeout(keys);
         EXPECT_FALSE(decoder.pending());
     }
     // The lone Esc, Alt+[, Alt+O and the Latin-1 byte became keys.
-    EXPECT_EQ(describe(keys),
-              describe(std::vector<Expected>{ch('a'), ch(27), ch('['), ch('O'), ch('?')}));
+    EXPECT_EQ(keys, (std::vector<Key>{ch('a'), ch(27), ch('['), ch('O'), ch('?')}));
 }
 
 TEST(TerminalKeyWait, AWaitThatRunsOutSplitsEscFromWhatFollows)
@@ -264,13 +241,13 @@ TEST(TerminalKeyWait, AWaitThatRunsOutSplitsEscFromWhatFollows)
     decoder.feed(bytesOf("\x1b", 0, 1), keys);
     decoder.timeout(keys);
     decoder.feed(bytesOf("[A", 0, 2), keys);
-    EXPECT_EQ(describe(keys), describe(std::vector<Expected>{ch(27), ch('['), ch('A')}));
+    EXPECT_EQ(keys, (std::vector<Key>{ch(27), ch('['), ch('A')}));
     // Alt+[ alone, then a letter typed later: no arrow.
     keys.clear();
     decoder.feed(bytesOf("\x1b[", 0, 2), keys);
     decoder.timeout(keys);
     decoder.feed(bytesOf("A", 0, 1), keys);
-    EXPECT_EQ(describe(keys), describe(std::vector<Expected>{ch('['), ch('A')}));
+    EXPECT_EQ(keys, (std::vector<Key>{ch('['), ch('A')}));
 }
 
 TEST(TerminalKeyWait, TimeoutWithNothingPendingGivesNothing)
