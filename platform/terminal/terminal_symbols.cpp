@@ -89,6 +89,8 @@ std::string SymbolOutput::draw(const Frame& frame)
 std::string SymbolOutput::print(const Frame& frame)
 {
     Frame picture = frameForLayout(frame, layout_);
+    if (textTooSmallForCells(frame, layout_.box))
+        clearTextCells(picture, frame, layout_.box);  // the texts are written as characters there
     keepTwoColoursPerCell(picture, kSubCells, kSubCells);
     const int width = layout_.box.columns * kChafaCell;
     const int height = layout_.box.rows * kChafaCell;

@@ -545,6 +545,86 @@ TEST_F(TerminalDriver, FitsSmallAndLargeTerminalsAndRefitsOnResize)
     EXPECT_EQ(pane.status(), 0);
 }
 
+// Why the caption's corner of the picture is not clean ("" when it is): each
+// cell that its glyphs (8 x 8 frame pixels a letter from (5, 5)) reach into,
+// in the reduction's split of the frame, holds a letter of the caption or is
+// blank. The axes span the picture, so their extent gives its cells.
+std::string captionMess(const Picture& p, const std::string& caption)
+{
+    const auto e = p.extent(Colour::white);
+    const int left = e.minX / 2, top = e.minY / 2;
+    const int columns = (e.maxX - e.minX + 1) / 2, rows = (e.maxY - e.minY + 1) / 2;
+    if (columns <= 0 || rows <= 0)
+        return "no axes";
+    const Picture::Word* word = p.word(caption);
+    if (word == nullptr)
+        return "no caption";
+    // Cell c of n covers the frame's pixels from 2c * size / 2n to (2c + 2) * size / 2n.
+    const auto reaches = [](int cell, int n, int size, int from, int to) {
+        const int begin = 2 * cell * size / (2 * n);
+        const int end = std::max((2 * cell + 1) * size / (2 * n) + 1, (2 * cell + 2) * size / (2 * n));
+        return begin < to && end > from;
+    };
+    const int right = 5 + 8 * static_cast<int>(caption.size());
+    for (int row = 0; row < rows; ++row) {
+        if (!reaches(row, rows, 480, 5, 13))
+            continue;
+        for (int column = 0; column < columns; ++column) {
+            if (!reaches(column, columns, 640, 5, right))
+                continue;
+            const int x = left + column, y = top + row;
+            if (y == word->row && x >= word->column && x < word->column + static_cast<int>(caption.size()))
+                continue;
+            for (int k = 0; k < 4; ++k)
+                if (p.at(x * 2 + k % 2, y * 2 + k / 2) != Colour::black)
+                    return "cell " + std::to_string(x) + "," + std::to_string(y) + " is not blank";
+            for (const Picture::Word& w : p.words)
+                if (w.row == y && x >= w.column && x < w.column + static_cast<int>(w.text.size()))
+                    return "cell " + std::to_string(x) + "," + std::to_string(y) + " holds " + w.text;
+        }
+    }
+    return "";
+}
+
+struct PaneSize {
+    int columns, rows;
+};
+
+void PrintTo(const PaneSize& s, std::ostream* os) { *os << s.columns << "x" << s.rows; }
+
+class CleanCaptions : public TerminalDriver, public ::testing::WithParamInterface<PaneSize> {};
+
+// The captions in block symbols, in every colour mode, on each screen: only
+// their letters where their glyphs would be, no fragments beside or below.
+TEST_P(CleanCaptions, OnlyTheLettersWhereTheGlyphsWouldBe)
+{
+    const char* captions[] = {"Sin", "Cos", "Lines"};
+    for (const char* driver : {"terminal:truecolor", "terminal:256", "terminal:16"}) {
+        SCOPED_TRACE(driver);
+        PaneSetup run;
+        run.columns = GetParam().columns, run.rows = GetParam().rows;
+        run.driver = driver;
+        TerminalPane pane(run);
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0)
+                pane.keys("Enter");
+            const Picture p = pane.waitFor([&](const Picture& p) {
+                return showsAxes(p) && captionMess(p, captions[i]).empty();
+            });
+            EXPECT_EQ(captionMess(p, captions[i]), "") << captions[i] << "\n" << pane.capture();
+        }
+        pane.keys("Enter");
+        EXPECT_EQ(pane.status(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CleanCaptions,
+                         ::testing::Values(PaneSize{80, 24}, PaneSize{120, 40}, PaneSize{160, 50},
+                                           PaneSize{250, 70}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
+                         });
+
 TEST_F(TerminalDriver, Uses256ColoursWhereThatIsAllTheTerminalHas)
 {
     PaneSetup run;
