@@ -13,6 +13,7 @@ add_executable(vgademo
   lines/parametric_lines.cpp
   lines/iterative_line.cpp
   platform/graphics.cpp
+  platform/error_messages.cpp
   platform/font8x8.cpp
   platform/frame_reduction.cpp
   platform/keys.cpp
