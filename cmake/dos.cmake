@@ -10,28 +10,24 @@ list(TRANSFORM cxx_options PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
 list(TRANSFORM cxx_options APPEND ">")
 set_property(DIRECTORY PROPERTY COMPILE_OPTIONS ${cxx_options})
 
-set(dos_linker_script ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/com.ld)
+set(dos_linker_script ${PROJECT_SOURCE_DIR}/platform/dos/com.ld)
 # ld.lld straight, not through the compiler driver, which knows no DOS.
 set(CMAKE_CXX_LINK_EXECUTABLE
   "<CMAKE_LINKER> <LINK_FLAGS> -T ${dos_linker_script} --oformat binary --gc-sections -Map=<TARGET>.map <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
 
-# The DOS build's start-up, runtime and stand-in headers, shared by the demo
-# and the test programs built here.
-add_library(vga_dos_runtime OBJECT platform/dos/startup.asm platform/dos/dos_runtime.cpp)
-target_include_directories(vga_dos_runtime SYSTEM PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/include)
-target_include_directories(vga_dos_runtime PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-target_compile_options(vga_dos_runtime PUBLIC $<$<COMPILE_LANGUAGE:CXX>:-ffunction-sections -fdata-sections>)
+# Sections of their own, so that the linker leaves out what no one calls.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-ffunction-sections> $<$<COMPILE_LANGUAGE:CXX>:-fdata-sections>)
+
+add_subdirectory(platform/dos)
 
 add_executable(vgademo
   demo/main.cpp
   demo/screens.cpp
   trig/trig.cpp
   lines/parametric_lines.cpp
-  lines/iterative_line.cpp
-  platform/font8x8.cpp
-  platform/error_messages.cpp
-  platform/dos/dos_graphics.cpp)
-target_link_libraries(vgademo PRIVATE vga_dos_runtime)
+  lines/iterative_line.cpp)
+# Object libraries: each is named, as only direct ones bring their objects.
+target_link_libraries(vgademo PRIVATE vga_driver_dos vga_dos_runtime)
 set_target_properties(vgademo PROPERTIES OUTPUT_NAME VGADEMO SUFFIX .COM LINK_DEPENDS ${dos_linker_script})
 
 include(packaging/dos_packaging.cmake)

@@ -23,3 +23,5 @@ SECTIONS
 ASSERT(SIZEOF(.init_array) == 0, "static constructors are not run in the DOS build")
 /* The code addresses only its own segment; the stack grows down from its top. */
 ASSERT(__bss_end + STACK_SIZE <= 0x10000, "the program does not fit its 64 KB segment")
+/* DOS starts a .COM at its first byte. */
+ASSERT(DEFINED(_start) && _start == 0x100, "the start-up must come first, at 100h")
