@@ -61,9 +61,13 @@ need_386:
     mov cx, no_386_length
     jmp fail
 
-; Initialises the x87 (FNINIT: the default 64-bit precision, all exceptions
-; masked); without one the status word does not come back as 0, and the
-; program says so and ends with status 1.
+; Initialises the x87 (FNINIT: all exceptions masked, the default 64-bit
+; precision); without one the status word does not come back as 0, and the
+; program says so and ends with status 1. The precision is left as it is:
+; FloatingPointLine's double-precision expressions are evaluated in it and
+; give the Linux program's pixels at 64 and 53 bits, not at 24
+; (tests/dos/qemu_test.cpp). DOSBox's FPU computes in double whatever the
+; control word says; QEMU's follows it, so the test runs there.
 need_387:
     fninit
     mov word [fpu_status], 5A5Ah
