@@ -22,6 +22,7 @@ using testing_support::contentsOf;
 using testing_support::namesIn;
 using testing_support::readFramePng;
 using testing_support::runProgram;
+using testing_support::writeFile;
 
 namespace {
 
@@ -38,22 +39,10 @@ testing_support::RunResult runWith(const std::vector<std::string>& env,
     return runProgram(argv, all, 20);
 }
 
-void writeFile(const fs::path& file, const std::string& text)
-{
-    std::ofstream(file, std::ios::binary) << text;
-}
-
 class ExitPaths : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir_ = fs::temp_directory_path() / ("vgademo-exit-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    testing_support::ScratchDir scratch_{"exit"};
+    const fs::path dir_ = scratch_.path();
 };
 
 // Each way into graphics mode can fail; each ends the same way: the one line
