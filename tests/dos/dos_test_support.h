@@ -4,17 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "platform/display.h"
-#include "png_reader.h"
-#include "process.h"
+#include "reference_frames.h"
 
 namespace dos_testing {
 
@@ -56,51 +53,16 @@ inline std::string whatIsMissing(std::initializer_list<const char*> tools, const
     } while (false)
 
 // The Linux program's three frames (the png driver), made once per test program.
-class LinuxFrames {
-public:
-    static const platform::Frame& frame(int n)
-    {
-        static LinuxFrames frames;
-        return frames.frames_[n - 1];
-    }
-
-private:
-    LinuxFrames()
-    {
-        const fs::path dir = fs::temp_directory_path() / ("vgademo-dos-linux-frames-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        const auto run = testing_support::runProgram({VGADEMO_PATH}, {"DISPLAY", "WAYLAND_DISPLAY",
-                                                                      "VGADEMO_DRIVER=png:" + dir.string()});
-        EXPECT_EQ(run.exitStatus, 0) << run.err;
-        for (int n = 1; n <= 3; ++n) {
-            const auto frame = testing_support::readFramePng((dir / ("frame-" + std::to_string(n) + ".png")).string());
-            EXPECT_TRUE(frame.has_value());
-            frames_[n - 1] = frame.value_or(platform::Frame(640, 480));
-        }
-        fs::remove_all(dir);
-    }
-    platform::Frame frames_[3];
-};
-
-// A folder of the test's own, named after it, removed at the end.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name)
-            if (c == '/')
-                c = '-';
-        path_ = fs::temp_directory_path() / ("vgademo-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+inline const platform::Frame& linuxFrame(int n)
+{
+    static const std::vector<platform::Frame> frames = [] {
+        std::string error;
+        std::vector<platform::Frame> made = testing_support::renderReferenceFrames(VGADEMO_PATH, error);
+        EXPECT_EQ(made.size(), 3u) << error;
+        made.resize(3, platform::Frame(640, 480));
+        return made;
+    }();
+    return frames[static_cast<std::size_t>(n - 1)];
+}
 
 }  // namespace dos_testing

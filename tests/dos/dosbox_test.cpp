@@ -10,16 +10,18 @@
 #include <thread>
 
 #include "dos_test_support.h"
+#include "files.h"
+#include "png_reader.h"
 #include "x_screen.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using dos_testing::dosBuild;
-using dos_testing::LinuxFrames;
+using dos_testing::linuxFrame;
 using testing_support::Child;
+using testing_support::contentsOf;
 using testing_support::Ending;
 using testing_support::readFramePng;
-using testing_support::readText;
 using testing_support::VirtualScreen;
 
 namespace {
@@ -66,7 +68,7 @@ std::string configuration(const std::string& machine, const fs::path& drive, int
 // What the batch file wrote into a file: its first word and number.
 std::string recorded(const fs::path& file)
 {
-    std::istringstream in(readText(file));
+    std::istringstream in(contentsOf(file));
     std::string word, number;
     in >> word >> number;
     return number.empty() ? word : word + " " + number;
@@ -82,7 +84,7 @@ protected:
         fs::copy_file(dosBuild("VGADEMO.COM"), drive_ / "VGADEMO.COM");
         fs::copy_file(dosBuild("VIDMODE.COM"), drive_ / "VIDMODE.COM");
         screen_.emplace(scratch_.path(), "1024x768x24");
-        ASSERT_FALSE(screen_->name().empty()) << readText(scratch_.path() / "xvfb.log");
+        ASSERT_FALSE(screen_->name().empty()) << contentsOf(scratch_.path() / "xvfb.log");
     }
 
     // Starts DOSBox; it runs the batch file and ends when the program has.
@@ -115,7 +117,7 @@ protected:
     // Waits until the window shows the frame in every pixel; the last difference if it never does.
     std::string waitForScreen(const std::string& id, int n)
     {
-        const platform::Frame& frame = LinuxFrames::frame(n);
+        const platform::Frame& frame = linuxFrame(n);
         const fs::path shot = scratch_.path() / "shot.png";
         return testing_support::waitForNoDifference(20s, 30ms, [&]() -> std::string {
             screen_->capture(id, "PNG24", shot);
@@ -135,13 +137,13 @@ protected:
     {
         const Ending ending = dosbox_->wait(20s);
         EXPECT_FALSE(ending.timedOut);
-        EXPECT_TRUE(ending.exited && ending.status == 0) << readText(scratch_.path() / "dosbox.out");
+        EXPECT_TRUE(ending.exited && ending.status == 0) << contentsOf(scratch_.path() / "dosbox.out");
     }
 
-    std::string file(const std::string& name) const { return readText(drive_ / name); }
+    std::string file(const std::string& name) const { return contentsOf(drive_ / name); }
     std::string record(const std::string& name) const { return recorded(drive_ / name); }
 
-    dos_testing::ScratchFolder scratch_;
+    testing_support::ScratchDir scratch_{"dosbox"};
     fs::path drive_;
     std::optional<VirtualScreen> screen_;
     std::optional<Child> dosbox_;

@@ -27,11 +27,10 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using dos_testing::dosBuild;
-using dos_testing::LinuxFrames;
+using dos_testing::linuxFrame;
 using testing_support::Child;
 using testing_support::contentsOf;
 using testing_support::Ending;
-using testing_support::readText;
 
 // The Linux side of the table: the plotters report here.
 void putpixel(std::int16_t x, std::int16_t y, std::int16_t colour)
@@ -153,11 +152,11 @@ protected:
     {
         const Ending ending = qemu_->wait(limit);
         EXPECT_FALSE(ending.timedOut);
-        EXPECT_TRUE(ending.exited && ending.status % 2 == 1) << readText(scratch_.path() / "qemu.out");
+        EXPECT_TRUE(ending.exited && ending.status % 2 == 1) << contentsOf(scratch_.path() / "qemu.out");
         return ending.status >> 1;
     }
 
-    std::string debugOutput() const { return readText(scratch_.path() / "debug.txt"); }
+    std::string debugOutput() const { return contentsOf(scratch_.path() / "debug.txt"); }
 
     // Waits until the screen shows the frame in every pixel; the last difference if it never does.
     std::string waitForScreen(Monitor& monitor, int n)
@@ -171,11 +170,11 @@ protected:
                 return "no screendump in the palette's colours";
             if (seen->width != 640 || seen->height != 480)
                 return "the screen is " + std::to_string(seen->width) + " x " + std::to_string(seen->height);
-            return testing_support::firstDifference(*seen, LinuxFrames::frame(n), {0, 0, 640, 480});
+            return testing_support::firstDifference(*seen, linuxFrame(n), {0, 0, 640, 480});
         });
     }
 
-    dos_testing::ScratchFolder scratch_;
+    testing_support::ScratchDir scratch_{"qemu"};
     fs::path monitorSocket_;
     std::optional<Child> qemu_;
 };
