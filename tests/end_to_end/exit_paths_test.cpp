@@ -250,8 +250,9 @@ TEST_F(ExitPaths, AFullDiskIsFoundOutWhenTheDisplayOpens)
 }
 
 // Only the frames themselves ever appear in the folder, whenever the run is
-// ended: by a signal at any moment, into a new folder or over earlier frames,
-// or by a file size limit. Each frame there is complete.
+// ended: by a signal at any moment, over earlier frames or into a new folder
+// (there even by SIGKILL, as no frame is ever named before it is whole), or by
+// a file size limit. Each frame there is complete.
 TEST_F(ExitPaths, ARunEndedAtAnyMomentLeavesNoTemporaryFile)
 {
     const fs::path out = dir_ / "out";
@@ -260,15 +261,18 @@ TEST_F(ExitPaths, ARunEndedAtAnyMomentLeavesNoTemporaryFile)
     const auto runTime = std::chrono::steady_clock::now() - start;
 
     std::mt19937 random(12345);
-    std::uniform_int_distribution<long> delay(0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count());
+    const long longest = std::chrono::duration_cast<std::chrono::microseconds>(runTime).count();
+    std::uniform_int_distribution<long> delay(0, longest);
     const std::set<std::string> frames = {"frame-1.png", "frame-2.png", "frame-3.png"};
     for (int run = 0; run < 300; ++run) {
-        if (run % 2 == 0)
-            fs::remove_all(out);  // half of the runs into a new folder, half over earlier frames
-        testing_support::Child demo({VGADEMO_PATH}, {"VGADEMO_DRIVER=png:" + out.string(), "DISPLAY", "WAYLAND_DISPLAY"},
+        const bool newFolder = run % 2 == 0;  // half of the runs, the others over earlier frames
+        if (newFolder)
+            fs::remove_all(out);
+        testing_support::Child demo({VGADEMO_PATH},
+                                    {"VGADEMO_DRIVER=png:" + out.string(), "DISPLAY", "WAYLAND_DISPLAY"},
                                     dir_ / "output");
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        demo.signal(SIGTERM);
+        demo.signal(newFolder && run % 4 == 0 ? SIGKILL : SIGTERM);
         const auto ending = demo.wait(std::chrono::seconds(20));
         ASSERT_FALSE(ending.timedOut);
         if (!fs::exists(out))

@@ -109,7 +109,8 @@ TEST(PrintableText, KeepsPrintableCharactersAndReplacesWhatATerminalWouldActOn)
         std::string shown;
     } cases[] = {
         {"out/frames-2", "out/frames-2"},
-        {"\xc3\xa9t\xc3\xa9/\xe6\x97\xa5\xe6\x9c\xac/\xf0\x9f\x98\x80", "\xc3\xa9t\xc3\xa9/\xe6\x97\xa5\xe6\x9c\xac/\xf0\x9f\x98\x80"},
+        {"\xc3\xa9t\xc3\xa9/\xe6\x97\xa5\xe6\x9c\xac/\xf0\x9f\x98\x80",  // UTF-8 letters and an emoji stay
+         "\xc3\xa9t\xc3\xa9/\xe6\x97\xa5\xe6\x9c\xac/\xf0\x9f\x98\x80"},
         {"a\x1b]0;title\x07z", "a?]0;title?z"},                  // an escape sequence and a bell
         {std::string("nul\0tab\tcr\rnl\ndel\x7f", 18), "nul?tab?cr?nl?del?"},
         {"\xc2\x9b" "2J", "?2J"},                                    // C1 CSI in UTF-8: one character
