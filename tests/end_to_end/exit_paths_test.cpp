@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -249,46 +250,84 @@ TEST_F(ExitPaths, AFullDiskIsFoundOutWhenTheDisplayOpens)
     }
 }
 
-// Only the frames themselves ever appear in the folder, whenever the run is
-// ended: by a signal at any moment, over earlier frames or into a new folder
-// (there even by SIGKILL, as no frame is ever named before it is whole), or by
-// a file size limit. Each frame there is complete.
-TEST_F(ExitPaths, ARunEndedAtAnyMomentLeavesNoTemporaryFile)
+// Runs the demo into out again and again, each run ended by SIGTERM after a
+// random delay up to the length of a whole run, half of the runs into a new
+// folder and half over earlier frames; with sigkillInNewFolders every other
+// run into a new folder gets SIGKILL instead. Returns the first thing found in
+// out after a run that is not a whole frame, or "" if there was none.
+std::string endRunsAtRandomMoments(const fs::path& out, const std::vector<std::string>& env, int runs,
+                                   bool sigkillInNewFolders)
 {
-    const fs::path out = dir_ / "out";
+    std::vector<std::string> all = kHeadless;
+    all.push_back("VGADEMO_DRIVER=png:" + out.string());
+    all.insert(all.end(), env.begin(), env.end());
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(runWith({"VGADEMO_DRIVER=png:" + out.string()}).exitStatus, 0);
+    if (runProgram({VGADEMO_PATH}, all, 20).exitStatus != 0)
+        return "(a whole run failed)";
     const auto runTime = std::chrono::steady_clock::now() - start;
 
     std::mt19937 random(12345);
     const long longest = std::chrono::duration_cast<std::chrono::microseconds>(runTime).count();
     std::uniform_int_distribution<long> delay(0, longest);
     const std::set<std::string> frames = {"frame-1.png", "frame-2.png", "frame-3.png"};
-    for (int run = 0; run < 300; ++run) {
-        const bool newFolder = run % 2 == 0;  // half of the runs, the others over earlier frames
+    for (int run = 0; run < runs; ++run) {
+        const bool newFolder = run % 2 == 0;
         if (newFolder)
             fs::remove_all(out);
-        testing_support::Child demo({VGADEMO_PATH},
-                                    {"VGADEMO_DRIVER=png:" + out.string(), "DISPLAY", "WAYLAND_DISPLAY"},
-                                    dir_ / "output");
+        testing_support::Child demo({VGADEMO_PATH}, all, out.parent_path() / "output");
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        demo.signal(newFolder && run % 4 == 0 ? SIGKILL : SIGTERM);
-        const auto ending = demo.wait(std::chrono::seconds(20));
-        ASSERT_FALSE(ending.timedOut);
+        demo.signal(sigkillInNewFolders && newFolder && run % 4 == 0 ? SIGKILL : SIGTERM);
+        if (demo.wait(std::chrono::seconds(20)).timedOut)
+            return "(run " + std::to_string(run) + " did not end)";
         if (!fs::exists(out))
             continue;  // ended before it made its folder
-        for (const std::string& name : namesIn(out)) {
-            ASSERT_TRUE(frames.count(name)) << "left behind: " << name << " (run " << run << ")";
-            ASSERT_TRUE(readFramePng((out / name).string())) << name << " is not a whole frame (run " << run << ")";
-        }
+        for (const std::string& name : namesIn(out))
+            if (!frames.count(name) || !readFramePng((out / name).string()))
+                return name + " (run " + std::to_string(run) + ")";
     }
+    return "";
+}
 
-    const fs::path limited = dir_ / "limited";
-    fs::create_directories(limited);
-    const auto run = runProgram({"/bin/sh", "-c", "ulimit -f 0 && exec \"$0\"", VGADEMO_PATH},
-                                {"VGADEMO_DRIVER=png:" + limited.string(), "DISPLAY", "WAYLAND_DISPLAY"}, 20);
-    EXPECT_EQ(run.exitStatus, 128 + SIGXFSZ);  // the system's own way to end a program past its limit
-    EXPECT_TRUE(namesIn(limited).empty());
+// Ends a run into the existing, empty folder dir by a file size limit of 0:
+// the system ends it by SIGXFSZ. Returns its status.
+int runPastAFileSizeLimit(const fs::path& dir, const std::vector<std::string>& env)
+{
+    std::vector<std::string> all = kHeadless;
+    all.push_back("VGADEMO_DRIVER=png:" + dir.string());
+    all.insert(all.end(), env.begin(), env.end());
+    return runProgram({"/bin/sh", "-c", "ulimit -f 0 && exec \"$0\"", VGADEMO_PATH}, all, 20).exitStatus;
+}
+
+// Only the frames themselves ever appear in the folder, whenever the run is
+// ended: by a signal at any moment, over earlier frames or into a new folder
+// (there even by SIGKILL, as no frame is ever named before it is whole), or by
+// a file size limit. Each frame there is complete.
+TEST_F(ExitPaths, ARunEndedAtAnyMomentLeavesNoTemporaryFile)
+{
+    EXPECT_EQ(endRunsAtRandomMoments(dir_ / "out", {}, 300, true), "");
+
+    fs::create_directories(dir_ / "limited");
+    EXPECT_EQ(runPastAFileSizeLimit(dir_ / "limited", {}), 128 + SIGXFSZ);
+    EXPECT_TRUE(namesIn(dir_ / "limited").empty());
+}
+
+// The same where the filesystem cannot make nameless files (FAT, NFS): the
+// frames are written under temporary names, and a signal that comes while
+// one exists waits until it is gone.
+TEST_F(ExitPaths, WithoutNamelessFilesARunEndedAtAnyMomentLeavesNoTemporaryFileEither)
+{
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> env = {
+        std::string("LD_PRELOAD=") + NO_NAMELESS_FILES_PATH,
+        // A sanitized program insists on its runtime coming before any preloaded library.
+        std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer + std::string(":") : "") +
+            "verify_asan_link_order=0",
+    };
+    EXPECT_EQ(endRunsAtRandomMoments(dir_ / "out", env, 200, false), "");
+
+    fs::create_directories(dir_ / "limited");
+    EXPECT_EQ(runPastAFileSizeLimit(dir_ / "limited", env), 128 + SIGXFSZ);
+    EXPECT_TRUE(namesIn(dir_ / "limited").empty());
 }
 
 }  // namespace
