@@ -2,10 +2,11 @@
 // write it, flush it and give it its name only once it is complete.
 //
 // The file is made without a name (O_TMPFILE) and linked into place when it is
-// whole, so a run that ends at any moment, even by SIGKILL or a file size
-// limit, leaves nothing half-written behind. Where the filesystem cannot make
-// such a file, it is written under a temporary name instead, with the signals
-// that would end the run held back until that name is gone again.
+// whole, so a run that ends at any moment, by a signal or a file size limit,
+// leaves nothing half-written behind (SIGKILL can leave a temporary name only
+// in the two calls that replace an older frame). Where the filesystem cannot
+// make such a file, it is written under a temporary name instead, with the
+// signals that would end the run held back until that name is gone again.
 
 #include <fcntl.h>
 #include <png.h>
@@ -17,7 +18,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 #include <utility>
 
@@ -141,14 +141,11 @@ int openUnnamed(const std::string& dir)
 // EISDIR), though the folder may well take named ones.
 bool unnamedUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR; }
 
-std::string randomSuffix()
+// A temporary name in dir that no other process chooses.
+std::string temporaryName(const std::string& dir)
 {
-    static std::minstd_rand generator(std::random_device{}());
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string suffix(6, 'x');
-    for (char& c : suffix)
-        c = kLetters[generator() % (sizeof kLetters - 1)];
-    return suffix;
+    static unsigned counter = 0;
+    return dir + "/.frame-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
 // Gives the complete unnamed file fd the name path. A free name is linked
@@ -166,7 +163,7 @@ bool linkName(int fd, const std::string& path, std::string& reason)
     }
     const SignalsHeld held;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temp = directoryOf(path) + "/.frame-" + randomSuffix();
+        const std::string temp = temporaryName(directoryOf(path));
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST)
                 continue;
