@@ -32,6 +32,7 @@ using testing_support::contentsOf;
 using testing_support::namesIn;
 using testing_support::readFramePng;
 using testing_support::runProgram;
+using testing_support::writeFile;
 
 namespace {
 
@@ -46,11 +47,6 @@ testing_support::RunResult runWith(const std::vector<std::string>& env,
     std::vector<std::string> argv = {VGADEMO_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     return runProgram(argv, all, 20);
-}
-
-void writeFile(const fs::path& file, const std::string& text)
-{
-    std::ofstream(file, std::ios::binary) << text;
 }
 
 // Writes bytes into a new file, or as many as fit.
@@ -77,15 +73,8 @@ std::string allNamesIn(const fs::path& dir)
 
 class ExitPaths : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir_ = fs::temp_directory_path() / ("vgademo-exit-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    testing_support::ScratchDir scratch_{"exit"};
+    const fs::path dir_ = scratch_.path();
 };
 
 // Each way into graphics mode can fail; each ends the same way: the one line

@@ -19,7 +19,9 @@
 #include <thread>
 
 #include "platform/palette.h"
+#include "files.h"
 #include "png_reader.h"
+#include "reference_frames.h"
 #include "process.h"
 #include "terminal_sixel_reader.h"
 
@@ -141,21 +143,14 @@ PtyRun runOnPty(const std::vector<std::string>& env, winsize size, const std::ve
     return run;
 }
 
-// The png driver's frames of the three screens.
+// The png driver's frames of the three screens; blank ones, after a failure
+// said, so that the tests still run to their end.
 std::vector<Frame> referenceFrames()
 {
-    const fs::path dir = fs::temp_directory_path() / ("vgademo-pixels-" + std::to_string(::getpid()));
-    const auto result =
-        testing_support::runProgram({VGADEMO_PATH}, {"VGADEMO_DRIVER=png:" + dir.string()}, 20);
-    EXPECT_EQ(result.exitStatus, 0);
-    std::vector<Frame> frames;
-    for (int i = 1; i <= 3; ++i) {
-        const auto f = testing_support::readFramePng((dir / ("frame-" + std::to_string(i) + ".png")).string());
-        EXPECT_TRUE(f.has_value());
-        frames.push_back(f.value_or(Frame(640, 480)));
-    }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    std::string error;
+    std::vector<Frame> frames = testing_support::renderReferenceFrames(VGADEMO_PATH, error);
+    EXPECT_EQ(frames.size(), 3u) << error;
+    frames.resize(3, Frame(640, 480));
     return frames;
 }
 
@@ -232,15 +227,10 @@ std::string lastKittyPng(const std::string& out)
 // A PNG's pixels as palette indices, through the png driver's reader.
 std::optional<Frame> framePng(const std::string& png)
 {
-    const fs::path path = fs::temp_directory_path() / ("vgademo-kitty-" + std::to_string(::getpid()) + ".png");
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return std::nullopt;
-    std::fwrite(png.data(), 1, png.size(), f);
-    std::fclose(f);
-    auto frame = testing_support::readFramePng(path.string());
-    fs::remove(path);
-    return frame;
+    const testing_support::ScratchDir dir("kitty");
+    const fs::path path = dir / "image.png";
+    testing_support::writeFile(path, png);
+    return testing_support::readFramePng(path.string());
 }
 
 class TerminalPixels : public ::testing::Test {

@@ -21,23 +21,18 @@
 #include <thread>
 
 #include "platform/palette.h"
+#include "files.h"
 #include "process.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_support::contentsOf;
 using testing_support::runProgram;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Standard output of a shell command.
 std::string shell(const std::string& command)
@@ -311,8 +306,6 @@ class TerminalPane {
 public:
     explicit TerminalPane(const PaneSetup& run) : run_(run)
     {
-        char pattern[] = "/tmp/vgademo-terminal-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
         server_ = "vgademo-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial_);
         std::ofstream script(dir_ / "run.sh");
         script << (run.jobControl ? "set -m\n" : "")
@@ -347,8 +340,6 @@ public:
     ~TerminalPane()
     {
         tmux("kill-server");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     TerminalPane(const TerminalPane&) = delete;
     TerminalPane& operator=(const TerminalPane&) = delete;
@@ -387,14 +378,14 @@ public:
     int pid() const
     {
         waitForFile("pid");
-        return std::atoi(readFile(dir_ / "pid").c_str());
+        return std::atoi(contentsOf(dir_ / "pid").c_str());
     }
     // The program's exit status once the pane's script has finished with it.
     int status() const
     {
-        return waitForFile("status") ? std::atoi(readFile(dir_ / "status").c_str()) : -1;
+        return waitForFile("status") ? std::atoi(contentsOf(dir_ / "status").c_str()) : -1;
     }
-    std::string file(const char* name) const { return readFile(dir_ / name); }
+    std::string file(const char* name) const { return contentsOf(dir_ / name); }
     void createFile(const char* name) const { std::ofstream(dir_ / name) << "\n"; }
 
 private:
@@ -410,7 +401,8 @@ private:
     }
 
     PaneSetup run_;
-    fs::path dir_;
+    testing_support::ScratchDir scratch_{"terminal"};
+    const fs::path dir_ = scratch_.path();
     std::string server_;
     int columns_ = run_.columns, rows_ = run_.rows;
     static inline int serial_ = 0;
@@ -577,8 +569,7 @@ TEST_F(TerminalDriver, InsideGnuScreenGetsBlockSymbols)
 {
     if (std::system("command -v screen >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "screen is not installed";
-    char pattern[] = "/tmp/vgademo-screens-XXXXXX";
-    const fs::path sockets = ::mkdtemp(pattern);
+    const testing_support::ScratchDir sockets("screens");
     PaneSetup run;
     // COLORTERM as the terminal outside sets it: screen passes no true colour.
     run.environment = {"COLORTERM=truecolor", "SCREENDIR=" + sockets.string()};
@@ -596,8 +587,6 @@ TEST_F(TerminalDriver, InsideGnuScreenGetsBlockSymbols)
     pane.keys("Enter");
     EXPECT_EQ(pane.status(), 0);
     expectTerminalRestored(pane);
-    std::error_code ec;
-    fs::remove_all(sockets, ec);
 }
 
 // Nothing the driver sends changes the pane's title (tmux takes an APC
@@ -642,8 +631,8 @@ TEST_P(TerminalInScreen, TheShellGoesOnOnACleanScreen)
 {
     if (std::system("command -v screen >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "screen is not installed";
-    char pattern[] = "/tmp/vgademo-screens-XXXXXX";
-    const fs::path dir = ::mkdtemp(pattern);
+    const testing_support::ScratchDir scratch("screens");
+    const fs::path& dir = scratch.path();
     std::ofstream(dir / "screenrc") << GetParam().screenrc;
     std::ofstream(dir / "inner.sh") << "echo EARLIER LINE\n"
                                     << "\"$@\"\n"
@@ -682,8 +671,6 @@ TEST_P(TerminalInScreen, TheShellGoesOnOnACleanScreen)
         EXPECT_EQ(pane.tmux("display-message -p -t t '#{pane_title}'").find("Gi="), std::string::npos);
         fs::remove_all(dir / "sockets");
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, TerminalInScreen,
@@ -734,7 +721,7 @@ TEST_P(TerminalStop, PutsTheTerminalBackAndRedrawsOnContinue)
     EXPECT_EQ(shell("stty -a < " + tty), pane.file("before")) << "settings put back";
     // The process state in /proc/PID/stat, after the name in parentheses.
     const auto stopped = [&] {
-        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        const std::string stat = contentsOf("/proc/" + std::to_string(pid) + "/stat");
         const std::size_t close = stat.rfind(')');
         return close != std::string::npos && stat.substr(close + 2, 1) == "T";
     };

@@ -20,7 +20,9 @@
 #include "platform/display.h"
 #include "child_process.h"
 #include "platform/window_placement.h"
+#include "files.h"
 #include "png_reader.h"
+#include "reference_frames.h"
 #include "process.h"
 #include "window_x11.h"
 #include "x_screen.h"
@@ -29,11 +31,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::Frame;
 using platform::Placement;
+using testing_support::contentsOf;
 using testing_support::readFramePng;
+using testing_support::renderReferenceFrames;
 using testing_support::Child;
 using testing_support::expectDemoExit;
 using testing_support::firstDifference;
-using testing_support::readText;
 using testing_support::runProgram;
 using testing_support::VirtualScreen;
 using testing_support::waitForNoDifference;
@@ -46,27 +49,17 @@ protected:
     {
         if (const std::string tool = VirtualScreen::missingTool(); !tool.empty())
             GTEST_SKIP() << tool << " is not installed";
-        dir_ = fs::temp_directory_path() / ("vgademo-window-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-
-        const auto run = runProgram({VGADEMO_PATH}, {"VGADEMO_DRIVER=png:" + (dir_ / "png").string()});
-        ASSERT_EQ(run.exitStatus, 0) << run.err;
-        for (const char* name : {"frame-1.png", "frame-2.png", "frame-3.png"}) {
-            auto frame = readFramePng((dir_ / "png" / name).string());
-            ASSERT_TRUE(frame) << name;
-            frames_.push_back(std::move(*frame));
-        }
+        std::string error;
+        frames_ = renderReferenceFrames(VGADEMO_PATH, error);
+        ASSERT_EQ(frames_.size(), 3u) << error;
         screen_.emplace(dir_, "1280x1024x24");
-        ASSERT_FALSE(screen_->name().empty()) << "Xvfb did not start: " << readText(dir_ / "xvfb.log");
+        ASSERT_FALSE(screen_->name().empty()) << "Xvfb did not start: " << contentsOf(dir_ / "xvfb.log");
     }
 
     void TearDown() override
     {
         demo_.reset();
         screen_.reset();
-        if (!dir_.empty())
-            fs::remove_all(dir_);
     }
 
     // The demo in a window; returns its window's id once the first frame is up.
@@ -109,7 +102,8 @@ protected:
 
     void expectCleanExit(int status) { expectDemoExit(*demo_, status, 15s, dir_ / "demo.out", dir_ / "demo.err"); }
 
-    fs::path dir_;
+    testing_support::ScratchDir scratch_{"window"};
+    const fs::path dir_ = scratch_.path();
     std::vector<Frame> frames_;  // the png driver's Sin, Cos and Lines
     std::optional<VirtualScreen> screen_;
     std::optional<Child> demo_;
@@ -120,7 +114,7 @@ protected:
 TEST_F(WindowDemo, ShowsEachScreenExactlyAndKeepsItsShapeWhenResized)
 {
     const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
     ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
     press("shift+a");
     ASSERT_EQ(waitForScreen(id, frames_[1]), "") << "Cos";
@@ -140,7 +134,7 @@ TEST_F(WindowDemo, ShowsEachScreenExactlyAndKeepsItsShapeWhenResized)
 TEST_F(WindowDemo, RightArrowAnswersTwoKeyReads)
 {
     const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
     ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
     press("Right");
     ASSERT_EQ(waitForScreen(id, frames_[2]), "") << "Lines";
@@ -152,7 +146,7 @@ TEST_F(WindowDemo, RightArrowAnswersTwoKeyReads)
 TEST_F(WindowDemo, KeysTypedAheadAreKept)
 {
     const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
     ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
     tool({"xdotool", "key", "space", "space"});
     ASSERT_EQ(waitForScreen(id, frames_[2]), "") << "Lines";
@@ -164,7 +158,7 @@ TEST_F(WindowDemo, KeysTypedAheadAreKept)
 TEST_F(WindowDemo, CloseButtonEndsWithStatusZero)
 {
     const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
     ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
     ASSERT_TRUE(testing_support::requestWindowClose(screen_->name(), std::stoul(id)));
     expectCleanExit(0);
@@ -178,7 +172,7 @@ std::map<std::string, long> sleepsByThread(pid_t pid)
     const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
     std::error_code error;
     for (const auto& task : fs::directory_iterator(tasks, error)) {
-        std::istringstream status(readText(task.path() / "status"));
+        std::istringstream status(contentsOf(task.path() / "status"));
         for (std::string line; std::getline(status, line);)
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
                 sleeps[task.path().filename().string()] = std::stol(line.substr(line.find(':') + 1));
@@ -210,7 +204,7 @@ TEST_F(WindowDemo, SleepsWhileIdleAndWakesForCtrlC)
     if (!fs::exists("/proc/self/task"))
         GTEST_SKIP() << "no /proc to count wake-ups in";
     const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
     ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
     std::this_thread::sleep_for(200ms);  // the focus and capture's events handled
 
@@ -227,7 +221,7 @@ TEST_F(WindowDemo, SleepsWhileIdleAndWakesForCtrlC)
 TEST_F(WindowDemo, CtrlCEndsWithStatus130)
 {
     const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
     ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
     demo_->signal(SIGINT);
     expectCleanExit(130);

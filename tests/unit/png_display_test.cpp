@@ -20,20 +20,10 @@ namespace {
 
 class PngDriver : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() /
-               ("vgademo-png-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-    }
-    void TearDown() override
-    {
-        closegraph();
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { closegraph(); }
 
-    fs::path dir_;
+    testing_support::ScratchDir scratch_{"png"};
+    const fs::path dir_ = scratch_ / "frames";  // not there until a test makes it
 };
 
 TEST_F(PngDriver, FramesAreWrittenAsIndexedPngsThatReadBackExactly)

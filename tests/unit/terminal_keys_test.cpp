@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "platform/keys.h"
 #include "platform/terminal/terminal_keys.h"
+#include "case_name.h"
+#include "key_printer.h"
 
 namespace {
 
@@ -17,28 +18,8 @@ using platform::Key;
 using platform::TerminalKeyDecoder;
 namespace scan = platform::scan;
 
-struct Expected {
-    Key::Kind kind;
-    int code;
-};
-Expected ch(int c) { return {Key::Kind::character, c}; }
-Expected ext(int s) { return {Key::Kind::extended, s}; }
-
-std::string describe(const std::vector<Key>& keys)
-{
-    std::string s;
-    for (const Key& k : keys)
-        s += (k.kind == Key::Kind::extended ? "ext " : "ch ") + std::to_string(k.code) + "; ";
-    return s;
-}
-
-std::string describe(const std::vector<Expected>& keys)
-{
-    std::string s;
-    for (const Expected& k : keys)
-        s += (k.kind == Key::Kind::extended ? "ext " : "ch ") + std::to_string(k.code) + "; ";
-    return s;
-}
+Key ch(int c) { return Key::character(c); }
+Key ext(int s) { return Key::extended(s); }
 
 std::span<const unsigned char> bytesOf(const std::string& s, std::size_t from, std::size_t to)
 {
@@ -65,7 +46,7 @@ std::vector<Key> decode(const std::string& input, const std::vector<std::size_t>
 struct Case {
     const char* name;
     std::string input;
-    std::vector<Expected> keys;
+    std::vector<Key> keys;
 };
 
 const Case kCases[] = {
@@ -146,14 +127,14 @@ class TerminalKeys : public ::testing::TestWithParam<Case> {};
 TEST_P(TerminalKeys, WholeSplitAndByteByByteGiveTheSameKeys)
 {
     const Case& c = GetParam();
-    const std::string expected = describe(c.keys);
-    EXPECT_EQ(describe(decode(c.input, {})), expected) << "whole";
+    const std::vector<Key>& expected = c.keys;
+    EXPECT_EQ(decode(c.input, {}), expected) << "whole";
     for (std::size_t cut = 1; cut < c.input.size(); ++cut)
-        EXPECT_EQ(describe(decode(c.input, {cut})), expected) << "split at " << cut;
+        EXPECT_EQ(decode(c.input, {cut}), expected) << "split at " << cut;
     std::vector<std::size_t> everyByte;
     for (std::size_t cut = 1; cut < c.input.size(); ++cut)
         everyByte.push_back(cut);
-    EXPECT_EQ(describe(decode(c.input, everyByte)), expected) << "byte by byte";
+    EXPECT_EQ(decode(c.input, everyByte), expected) << "byte by byte";
 }
 
 TEST_P(TerminalKeys, EveryKeyIsACharacterOrAKnownScanCode)
@@ -176,12 +157,7 @@ TEST_P(TerminalKeys, EveryKeyIsACharacterOrAKnownScanCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, TerminalKeys, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return testing_support::caseName(info.param.name); });
 
 // The Esc wait: what is pending, and what the end of the wait makes of it.
 TEST(TerminalKeyWait, PendingOnlyWhileASequenceIsOpen)
@@ -193,12 +169,12 @@ TEST(TerminalKeyWait, PendingOnlyWhileASequenceIsOpen)
     EXPECT_FALSE(decoder.pending());
     for (const std::string partial : {"\x1b", "\x1b[", "\x1b[1;", "\x1bO", "\x1b]x", "\xc3"}) {
         decoder.feed(bytesOf(partial, 0, partial.size()), keys);
-        EXPECT_TRUE(decoder.pending()) << describe(keys);
+        EXPECT_TRUE(decoder.pending()) << ::testing::PrintToString(keys);
         decoder.timeout(keys);
         EXPECT_FALSE(decoder.pending());
     }
     // Only the lone Esc became a key.
-    EXPECT_EQ(describe(keys), describe(std::vector<Expected>{ch('a'), ch(27)}));
+    EXPECT_EQ(keys, (std::vector<Key>{ch('a'), ch(27)}));
 }
 
 TEST(TerminalKeyWait, AWaitThatRunsOutSplitsEscFromWhatFollows)
@@ -208,7 +184,7 @@ TEST(TerminalKeyWait, AWaitThatRunsOutSplitsEscFromWhatFollows)
     decoder.feed(bytesOf("\x1b", 0, 1), keys);
     decoder.timeout(keys);
     decoder.feed(bytesOf("[A", 0, 2), keys);
-    EXPECT_EQ(describe(keys), describe(std::vector<Expected>{ch(27), ch('['), ch('A')}));
+    EXPECT_EQ(keys, (std::vector<Key>{ch(27), ch('['), ch('A')}));
 }
 
 TEST(TerminalKeyWait, TimeoutWithNothingPendingGivesNothing)

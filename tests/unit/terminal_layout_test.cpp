@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/terminal/terminal_layout.h"
+#include "case_name.h"
 
 namespace {
 
@@ -80,12 +81,7 @@ TEST_P(TerminalLayout, PlacesThePicture)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalLayout, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char ch : std::string(info.param.terminal))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return testing_support::caseName(info.param.terminal); });
 
 TEST(TerminalLayoutSize, TheCellSizeToldStandsInWhereTheKernelHasNoPixels)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/terminal/terminal_mode.h"
+#include "case_name.h"
 
 namespace {
 
@@ -127,12 +128,7 @@ TEST_P(TerminalModeChoice, ChoosesWhatTheTerminalShowsBest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalModeChoice, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char ch : std::string(info.param.terminal))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return testing_support::caseName(info.param.terminal); });
 
 // Late answers choose again: what libchafa gave while nothing had come in,
 // then what the answers say once they are in.

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_mode.h"
 #include "platform/terminal/terminal_query.h"
+#include "case_name.h"
 
 namespace {
 
@@ -138,12 +138,7 @@ TEST_P(TerminalReplies, ChooseTheModeAndKeepTheKeysTypedMeanwhile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, TerminalReplies, ::testing::ValuesIn(kTerminals),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.terminal))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return testing_support::caseName(info.param.terminal); });
 
 TEST(TerminalQuery, AsksForThePixelSizeOnlyWhereToldAndTheAttributesLast)
 {
