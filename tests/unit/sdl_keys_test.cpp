@@ -102,7 +102,8 @@ TEST(WindowKeys, KeyPressesThatTypeNoText)
             << SDL_GetKeyName(c.key) << " with modifiers " << c.modifiers;
 }
 
-TEST(WindowKeys, TextGivesItsPrintableAsciiCharacters)
+// Every typed character is one key, by the code a PC gives it.
+TEST(WindowKeys, TextGivesOneKeyPerCharacterByItsPcCode)
 {
     const struct {
         const char* text;
@@ -113,8 +114,17 @@ TEST(WindowKeys, TextGivesItsPrintableAsciiCharacters)
         {" ", {Key::character(32)}},
         {"~", {Key::character(126)}},
         {"hi", {Key::character(104), Key::character(105)}},  // an input method may commit several at once
-        {"\xc3\xa9", {}},                  // é
-        {"a\xe2\x82\xac" "b", {Key::character(97), Key::character(98)}},  // a€b
+        {"\xc3\xa9", {Key::character(130)}},                 // é
+        {"\xc3\x89\xc3\xbc\xc3\x9f", {Key::character(144), Key::character(129), Key::character(225)}},  // Éüß
+        {"a\xe2\x82\xac" "b", {Key::character(97), Key::character(63), Key::character(98)}},  // a€b: no € on a PC
+        {"\xf0\x9f\x98\x80", {Key::character(63)}},         // an emoji, four bytes
+        {"\xe2\x96\x91", {Key::character(176)}},             // a shade block, three bytes
+        // Bytes that are no UTF-8: a lone continuation, a cut sequence, an
+        // over-long encoding, a surrogate; each byte is one unknown character.
+        {"\x80", {Key::character(63)}},
+        {"\xc3" "a", {Key::character(63), Key::character(97)}},
+        {"\xc0\xaf", {Key::character(63), Key::character(63)}},
+        {"\xed\xa0\x80", {Key::character(63), Key::character(63), Key::character(63)}},
         {"\x7f", {}},
         {"\t\r\x1b", {}},
         {"", {}},
@@ -145,6 +155,12 @@ TEST(WindowKeys, EachKeyPressIsReadOnce)
         {"held a, repeating",
          {keyEvent(SDL_KEYDOWN, SDLK_a), textEvent("a"), keyEvent(SDL_KEYDOWN, SDLK_a), textEvent("a")},
          {Key::character(97), Key::character(97)}},
+        // X sends Alt+a as a key press, which types no text, and the text "a".
+        {"Alt+a",
+         {keyEvent(SDL_KEYDOWN, SDLK_LALT, KMOD_LALT), keyEvent(SDL_KEYDOWN, SDLK_a, KMOD_LALT), textEvent("a"),
+          keyEvent(SDL_KEYUP, SDLK_a, KMOD_LALT), keyEvent(SDL_KEYUP, SDLK_LALT)},
+         {Key::character(97)}},
+        {"e acute", {keyEvent(SDL_KEYDOWN, 0xE9), textEvent("\xc3\xa9"), keyEvent(SDL_KEYUP, 0xE9)}, {Key::character(130)}},
         {"close button", {SDL_Event{SDL_QUIT}}, {Key::quit(0)}},
         {"mouse", {SDL_Event{SDL_MOUSEMOTION}, SDL_Event{SDL_MOUSEBUTTONDOWN}}, {}},
     };
