@@ -13,11 +13,14 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/terminal/terminal_display.h"
 #include "platform/graphics.h"
@@ -27,6 +30,7 @@
 #include "platform/terminal/terminal_layout.h"
 #include "platform/terminal/terminal_mode.h"
 #include "platform/terminal/terminal_output.h"
+#include "platform/terminal/terminal_plan.h"
 #include "platform/terminal/terminal_probe.h"
 #include "platform/terminal/terminal_session.h"
 
@@ -42,6 +46,7 @@ public:
 
     ~TerminalDisplay() override
     {
+        swallowLateAnswers();
         session_.reset();  // the terminal back first
         output_.reset();
         chafa_.chafa_term_info_unref(info_);
@@ -94,13 +99,33 @@ public:
     }
 
 private:
-    // Reads what the terminal sent: keys into keys_, and while answers are
-    // expected, the replies to the probe. False once the terminal can no
-    // longer be read; replied says whether any answer came.
-    bool readInput(bool* replied = nullptr)
+    // Answers still on their way when the program ends would reach the shell
+    // once the terminal is back, and show on its command line: they are
+    // waited for and read here, a byte at a time, so that keys typed after
+    // them are left for the shell. Ctrl-C ends the wait.
+    void swallowLateAnswers()
+    {
+        if (!session_)
+            return;
+        keys_.clear();
+        probe_.finish([this] {
+            if (!readInput(nullptr, 1))
+                return false;
+            for (const Key& key : keys_)
+                if (key.kind == Key::Kind::character && key.code == 3)
+                    return false;
+            keys_.clear();
+            return true;
+        });
+    }
+
+    // Reads what the terminal sent, at most `most` bytes: keys into keys_, and
+    // while answers are expected, the replies to the probe. False once the
+    // terminal can no longer be read; replied says whether any answer came.
+    bool readInput(bool* replied = nullptr, std::size_t most = 256)
     {
         unsigned char bytes[256];
-        const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        const ssize_t n = ::read(STDIN_FILENO, bytes, std::min(most, sizeof bytes));
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
             return false;
         if (n < 0)
@@ -124,21 +149,14 @@ private:
     // cell size and image limit from the answers (0 where none came).
     void choose()
     {
-        const TerminalAnswers& answers = probe_.answers();
-        const TerminalMode mode = chooseTerminalMode(request_, environment_, answers);
-        session_->setNote(mode.note);
-        pixels_ = mode.pixels;
-        colours_ = mode.colours;
-        cellWidth_ = answers.cellWidth;
-        cellHeight_ = answers.cellHeight;
-        if (cellWidth_ == 0 && answers.textWidth > 0) {
-            const TerminalSize size = kernelTerminalSize();
-            cellWidth_ = answers.textWidth / size.columns;
-            cellHeight_ = answers.textHeight / size.rows;
-        }
-        limit_ = {};
-        if (pixels_ == PixelMode::sixel)
-            limit_ = {answers.sixelLimit().first, answers.sixelLimit().second};
+        const TerminalPlan plan =
+            planTerminal(request_, environment_, probe_.answers(), kernelTerminalSize());
+        session_->setNote(plan.mode.note);
+        pixels_ = plan.mode.pixels;
+        colours_ = plan.mode.colours;
+        cellWidth_ = plan.cellWidth;
+        cellHeight_ = plan.cellHeight;
+        limit_ = plan.limit;
     }
 
     // Answers that came after the first picture: the mode chosen again, and
@@ -159,12 +177,17 @@ private:
     }
 
     // Waits for bytes, a resize or the end of the Esc wait; false once the
-    // terminal can no longer be read.
+    // terminal can no longer be read. While answers are due, a sequence that
+    // has begun is waited for as long as they are: an answer that comes in
+    // pieces is no keys.
     bool waitForInput()
     {
         constexpr int kEscWaitMs = 50;
+        int wait = -1;
+        if (decoder_.pending())
+            wait = probe_.answersDue() ? static_cast<int>(probe_.timeLeft().count()) : kEscWaitMs;
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {session_->wakeFd(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, decoder_.pending() ? kEscWaitMs : -1);
+        const int ready = ::poll(fds, 2, wait);
         if (ready < 0)
             return errno == EINTR;
         std::vector<Key> keys;
@@ -256,18 +279,17 @@ std::unique_ptr<Display> openTerminalDisplay(const std::string& arg, const Frame
         error = kGraphInvalidMode;
         return nullptr;
     }
+    // A terminal that says it is dumb has no cursor movement, no colours and
+    // no alternate screen: no graphics there, and nothing sent to it.
+    const char* term = std::getenv("TERM");
+    if (term != nullptr && std::string_view(term) == "dumb")
+        return nullptr;
 
     const ChafaLibrary* chafa = chafaLibrary();
     if (chafa == nullptr)
         return nullptr;
-    ChafaTermDb* db = chafa->chafa_term_db_get_default();
-    ChafaTermInfo* info = chafa->chafa_term_db_detect(db, environ);
-    const TerminalEnvironment environment = describeEnvironment(*chafa, info);
-    // A mode chosen beyond what the terminal is known for still needs its
-    // sequences.
-    ChafaTermInfo* fallback = chafa->chafa_term_db_get_fallback_info(db);
-    chafa->chafa_term_info_supplement(info, fallback);
-    chafa->chafa_term_info_unref(fallback);
+    TerminalEnvironment environment;
+    ChafaTermInfo* info = detectTerminal(*chafa, environ, environment);
 
     auto display = std::make_unique<TerminalDisplay>(*chafa, info);
     if (!display->enter())

@@ -41,4 +41,16 @@ TerminalEnvironment describeEnvironment(const ChafaLibrary& chafa, const ChafaTe
     return e;
 }
 
+ChafaTermInfo* detectTerminal(const ChafaLibrary& chafa, char** environment,
+                              TerminalEnvironment& described)
+{
+    ChafaTermDb* db = chafa.chafa_term_db_get_default();
+    ChafaTermInfo* info = chafa.chafa_term_db_detect(db, environment);
+    described = describeEnvironment(chafa, info);
+    ChafaTermInfo* fallback = chafa.chafa_term_db_get_fallback_info(db);
+    chafa.chafa_term_info_supplement(info, fallback);
+    chafa.chafa_term_info_unref(fallback);
+    return info;
+}
+
 }  // namespace platform

@@ -14,4 +14,11 @@ struct ChafaLibrary;
 // TERM and the rest) has sequences for.
 TerminalEnvironment describeEnvironment(const ChafaLibrary& chafa, const ChafaTermInfo* info);
 
+// libchafa's description of the terminal the environment names, and what
+// the environment tells (into described); the sequences of every mode are
+// added, as a mode chosen beyond what the terminal is known for still needs
+// them. The caller unrefs it.
+ChafaTermInfo* detectTerminal(const ChafaLibrary& chafa, char** environment,
+                              TerminalEnvironment& described);
+
 }  // namespace platform

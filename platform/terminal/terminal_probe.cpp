@@ -3,8 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 
 #include "platform/terminal/terminal_session.h"
 
@@ -22,6 +22,7 @@ void TerminalProbe::ask(const TerminalEnvironment& environment)
         writeTerminal(query);
     }
     pendingAttributes_ = 1;
+    asked_ = Clock::now();
 }
 
 void TerminalProbe::askSixelLimitAgain()
@@ -33,15 +34,38 @@ void TerminalProbe::askSixelLimitAgain()
         writeTerminal(sixelLimitQuery());
     }
     pendingAttributes_ = 1;
+    asked_ = Clock::now();
 }
 
 void TerminalProbe::wait(const std::function<bool()>& readInput)
 {
     constexpr auto kLongestWait = std::chrono::milliseconds(200);
-    const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+    waitUntil(Clock::now() + kLongestWait, readInput);
+}
+
+void TerminalProbe::finish(const std::function<bool()>& readInput)
+{
+    if (expecting())
+        waitUntil(asked_ + kAnswerWindow, readInput);
+}
+
+bool TerminalProbe::answersDue() const
+{
+    return expecting() && Clock::now() < asked_ + kAnswerWindow;
+}
+
+std::chrono::milliseconds TerminalProbe::timeLeft() const
+{
+    if (!expecting())
+        return std::chrono::milliseconds(0);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(asked_ + kAnswerWindow - Clock::now());
+    return std::max(left, std::chrono::milliseconds(0));
+}
+
+void TerminalProbe::waitUntil(Clock::time_point deadline, const std::function<bool()>& readInput)
+{
     while (expecting()) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             break;
         pollfd input{STDIN_FILENO, POLLIN, 0};

@@ -485,6 +485,37 @@ TEST_F(TerminalPixels, AKeyTypedBeforeLateAnswersIsKeptAndTheAnswersAreNoKey)
     EXPECT_NE(run.screens[2].find("\033[?1049l"), std::string::npos) << "ended after the third key";
 }
 
+// Answers that come in two pieces far apart, as over a link that stalls:
+// the second piece completes the answer, wherever the first one ends (after
+// an Esc, inside a CSI sequence, inside a string or its terminator), and no
+// piece becomes a key: every screen waits for its Enter, in sixels.
+TEST_F(TerminalPixels, AnswersInPiecesAreNoKeys)
+{
+    const std::size_t attributes = kXtermVt340.find("\033[?");
+    const struct {
+        const char* name;
+        std::size_t cut;
+    } cuts[] = {{"after the Esc", attributes + 1},
+                {"inside the parameters", kXtermVt340.find(";4;")},
+                {"inside a string", 6},
+                {"inside the string terminator", kXtermVt340.find("\033\\") + 1}};
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.name);
+        const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=xterm"}, kSize,
+                                    {{0ms, kXtermVt340.substr(0, c.cut)}, {300ms, kXtermVt340.substr(c.cut)}});
+        EXPECT_EQ(run.status, 0);
+        ASSERT_EQ(run.screens.size(), 4u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(run.screens[i].find("\033[?1049l"), std::string::npos) << "ended at screen " << i + 1;
+            const auto image = lastSixel(run.screens[i]);
+            ASSERT_TRUE(image) << "screen " << i + 1;
+            EXPECT_EQ(differenceFrom(testing_support::readSixel(image->second), frames_[i]), "")
+                << "screen " << i + 1;
+        }
+        EXPECT_NE(run.screens[3].find("\033[?1049l"), std::string::npos) << "ended after the third key";
+    }
+}
+
 // Where the kernel has no pixel size, the terminal's cell size stands in.
 TEST_F(TerminalPixels, TheCellSizeTheTerminalTellsPlacesTheImage)
 {
@@ -566,13 +597,21 @@ TEST_F(TerminalPixels, BlockSymbolsAreDrawnWhereMemoryIsShort)
     EXPECT_NE(run.screens[2].find("\033[97;40mLines"), std::string::npos);
 }
 
-// A terminal that says it is dumb is asked nothing: it would show the queries.
-TEST_F(TerminalPixels, ADumbTerminalIsAskedNothing)
+// A terminal that says it is dumb gets no graphics: the driver does not open
+// there and sends it nothing, whether asked for or tried by the automatic
+// choice (which then has no driver left: the error line and status 10).
+TEST_F(TerminalPixels, ADumbTerminalGetsNoGraphics)
 {
-    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=dumb"}, kSize);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.screens.at(0).find("\033[c"), std::string::npos);
-    EXPECT_EQ(run.screens.at(0).find("\033_G"), std::string::npos);
+    for (const char* driver : {"VGADEMO_DRIVER=terminal", "VGADEMO_DRIVER="}) {
+        SCOPED_TRACE(driver);
+        const PtyRun run = runOnPty({driver, "TERM=dumb"}, kSize);
+        EXPECT_EQ(run.status, 10);
+        std::string out;
+        for (const std::string& screen : run.screens)
+            out += screen;
+        EXPECT_NE(out.find("Error: Graphics hardware not detected"), std::string::npos) << out;
+        EXPECT_EQ(out.find('\033'), std::string::npos) << out;
+    }
 }
 
 // A forced mode the terminal says it lacks gives way to what it has, and says
