@@ -23,7 +23,8 @@ add_library(vga_platform_core STATIC
   platform/font8x8.cpp
   platform/frame_reduction.cpp
   platform/keys.cpp
-  platform/driver_choice.cpp)
+  platform/driver_choice.cpp
+  platform/printable_text.cpp)
 target_include_directories(vga_platform_core PUBLIC ${PROJECT_SOURCE_DIR})
 
 # The driver table; each build links the drivers it picks into it. Linked as
