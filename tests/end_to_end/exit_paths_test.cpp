@@ -1,6 +1,7 @@
 // The ways the headless program ends, beyond the plain run: every failure to
-// enter graphics mode, runs into a directory that already holds files, and a
-// frame that cannot be written. Whatever happens, the program ends by itself
+// enter graphics mode, runs into a directory that already holds files, a
+// frame that cannot be written, a full disk, and runs ended from outside at
+// random moments. Whatever happens, the program ends by itself
 // (standard input stays open and silent, so a wait for a key would time out),
 // says only what it must, and leaves no half-written file behind.
 
