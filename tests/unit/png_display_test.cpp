@@ -78,6 +78,7 @@ TEST_F(PngDriver, DirectoriesThatCannotBeUsedFailWithIoError)
         (dir_ / "file").string(),             // a file, not a directory
         (dir_ / "file" / "sub").string(),     // cannot be created
         "/proc/vgademo-cannot-exist",
+        (dir_ / "new" / "deeper" / std::string(300, 'x')).string(),  // the last name too long
     };
     for (const std::string& dir : cases) {
         ::setenv("VGADEMO_DRIVER", ("png:" + dir).c_str(), 1);
@@ -86,6 +87,7 @@ TEST_F(PngDriver, DirectoriesThatCannotBeUsedFailWithIoError)
         EXPECT_EQ(graphresult(), kGraphIoError) << dir;
         EXPECT_STREQ(grapherrormsg(kGraphIoError), "Graphics I/O error");
         EXPECT_EQ(getmaxx(), -1);
+        EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"file"}) << dir;  // the folders it made are gone
     }
 }
 
