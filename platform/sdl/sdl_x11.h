@@ -10,7 +10,7 @@
 namespace platform {
 
 enum class X11Answer {
-    answers,    // a connection to the server was opened (and closed again)
+    answers,    // a connection to the server was opened
     refused,    // nothing there, or the server turned the connection down
     silent,     // no answer within the limit: a server that hangs, a stale forwarding
     noLibrary,  // Xlib is not installed
