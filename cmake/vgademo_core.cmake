@@ -21,6 +21,7 @@ add_library(vga_platform_core STATIC
   platform/frame_reduction.cpp
   platform/keys.cpp
   platform/driver_choice.cpp
+  platform/environment.cpp
   platform/png/png_display.cpp)
 target_include_directories(vga_platform_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 

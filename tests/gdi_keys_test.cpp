@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/gdi_keys.h"
 
@@ -121,23 +122,43 @@ TEST(GdiKeys, RepeatCountAndStateBitsDoNotMatter)
     EXPECT_EQ(describe(platform::keyFromKeyDown({VK_F1, context, false, true})), "ext 59");
 }
 
-TEST(GdiKeys, CharactersArePrintableAscii)
+// Each character typed is one key, in the PC's character set; the halves of a
+// character beyond U+FFFF come in two messages and make one key.
+TEST(GdiKeys, EachCharacterTypedIsOneKey)
 {
     const struct {
-        unsigned codeUnit;
-        const char* expected;
+        const char* name;
+        std::vector<unsigned> codeUnits;
+        bool withAlt;
+        std::vector<std::string> expected;
     } cases[] = {
-        {'a', "char 97"},  {'A', "char 65"}, {' ', "char 32"}, {'~', "char 126"}, {'8', "char 56"},
-        {0x7f, "none"},    // Ctrl+Backspace
-        {13, "none"},      {27, "none"},     {8, "none"},      {9, "none"},       // from the key press
-        {1, "none"},       {10, "none"},     // Ctrl+A, Ctrl+Enter
-        {0xe9, "none"},    // é
-        {0x20ac, "none"},  // €
-        {0xd83d, "none"},  {0xde00, "none"},  // the two halves of an emoji
-        {0, "none"},
+        {"a", {'a'}, false, {"char 97"}},
+        {"A", {'A'}, false, {"char 65"}},
+        {"Space", {' '}, false, {"char 32"}},
+        {"~", {'~'}, false, {"char 126"}},
+        {"Alt+a", {'a'}, true, {"char 97"}},
+        {"é", {0xe9}, false, {"char 130"}},
+        {"Alt+é", {0xe9}, true, {"char 130"}},
+        {"ß", {0xdf}, false, {"char 225"}},
+        {"€, not in code page 437", {0x20ac}, false, {"char 63"}},
+        {"an emoji, in two halves", {0xd83d, 0xde00}, false, {"none", "char 63"}},
+        {"a second half alone", {0xde00, 'a'}, false, {"none", "char 97"}},
+        {"a first half, then another character", {0xd83d, 'a'}, false, {"none", "char 97"}},
+        // Control codes come from the key press.
+        {"Ctrl+Backspace", {0x7f}, false, {"none"}},
+        {"Enter, Esc, Backspace, Tab", {13, 27, 8, 9}, false, {"none", "none", "none", "none"}},
+        {"Ctrl+A, Ctrl+Enter", {1, 10}, false, {"none", "none"}},
+        {"NUL", {0}, false, {"none"}},
+        // The window menu's key is the system's.
+        {"Alt+Space", {' '}, true, {"none"}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(describe(platform::keyFromChar(c.codeUnit)), c.expected) << c.codeUnit;
+    for (const auto& c : cases) {
+        platform::CharacterKeys keys;
+        std::vector<std::string> seen;
+        for (const unsigned codeUnit : c.codeUnits)
+            seen.push_back(describe(keys.take(codeUnit, c.withAlt)));
+        EXPECT_EQ(seen, c.expected) << c.name;
+    }
 }
 
 }  // namespace

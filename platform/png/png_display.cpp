@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/graphics.h"
+#include "platform/png/png_file.h"
 
 namespace platform {
 
@@ -52,8 +53,9 @@ std::unique_ptr<Display> openPngDisplay(const std::string& dir, const Frame& /*f
     if (dir.empty())
         return nullptr;
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec || !std::filesystem::is_directory(dir, ec))
+    const std::filesystem::path folder = utf8Path(dir);
+    std::filesystem::create_directories(folder, ec);
+    if (ec || !std::filesystem::is_directory(folder, ec))
         return nullptr;
     if (!canWriteFramesIn(dir))
         return nullptr;

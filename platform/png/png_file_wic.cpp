@@ -193,8 +193,7 @@ bool writeFramePng(const std::string& path, const Frame& frame, std::string& rea
         reason = "the image could not be encoded";
         return false;
     }
-    // Converted as std::filesystem converts, so the folder the display made is the one written to.
-    const std::filesystem::path target(path);
+    const std::filesystem::path target = utf8Path(path);
     TempFile temp(folderOf(target));
     if (temp.handle == INVALID_HANDLE_VALUE) {
         reason = systemMessage(::GetLastError());
@@ -221,7 +220,7 @@ bool writeFramePng(const std::string& path, const Frame& frame, std::string& rea
 
 bool canWriteFramesIn(const std::string& dir)
 {
-    const TempFile probe{std::filesystem::path(dir)};
+    const TempFile probe{utf8Path(dir)};
     return probe.handle != INVALID_HANDLE_VALUE;
 }
 
