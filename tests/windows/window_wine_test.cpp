@@ -21,10 +21,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
 #include "platform/display.h"
+#include "platform/frame_reduction.h"
 #include "platform/window_layout.h"
 #include "png_reader.h"
 #include "process.h"
@@ -130,6 +132,44 @@ protected:
         if (!id.empty())
             tool({"xdotool", "windowfocus", id});
         return id;
+    }
+
+    // The demo as Explorer starts it: by "start", which returns at once (or,
+    // with /wait, once the program ends, with its status), with no console
+    // and no standard streams for the program. Wine's messages of the
+    // channel given go to DIR/start.err.
+    void startAsExplorerDoes(const std::string& driver, bool wait, const std::string& traceChannel = "")
+    {
+        std::vector<std::string> argv = {VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "env"};
+        if (!traceChannel.empty())
+            argv.push_back("WINEDEBUG=trace+" + traceChannel);
+        argv.insert(argv.end(), {"wine", "start"});
+        if (wait)
+            argv.push_back("/wait");
+        argv.insert(argv.end(), {"/unix", VGADEMO_WINDOWS_EXE});
+        demo_.emplace(argv, std::vector<std::string>{"VGADEMO_DRIVER=" + driver, "DISPLAY=" + screen_->name(),
+                                                     "WAYLAND_DISPLAY"},
+                      dir_ / "start.out", dir_ / "start.err");
+    }
+
+    // The titles of the windows shown on the screen, the root window aside.
+    std::vector<std::string> shownWindows()
+    {
+        std::string root;  // "xwininfo: Window id: 0x... (the root window)"
+        const std::string info = tool({"xwininfo", "-root"});
+        if (const auto at = info.find("Window id: "); at != std::string::npos)
+            root = info.substr(at + 11, info.find(' ', at + 11) - at - 11);
+        std::vector<std::string> titles;
+        std::istringstream ids(tool({"xdotool", "search", "--onlyvisible", "--name", ""}));
+        for (std::string id; ids >> id;) {
+            if (!root.empty() && std::stoul(id) == std::stoul(root, nullptr, 16))
+                continue;
+            std::string title = tool({"xdotool", "getwindowname", id});
+            while (!title.empty() && title.back() == '\n')
+                title.pop_back();
+            titles.push_back(title);
+        }
+        return titles;
     }
 
     std::string tool(const std::vector<std::string>& argv) { return screen_->tool(argv); }
@@ -272,7 +312,6 @@ TEST_F(WineWindow, ShowsEachScreenExactlyAtScaleOneAndTwo)
 
 // Resized, the picture keeps its shape with black bars, at a whole scale where
 // one fits; the window repaints from the frame shown while it waits for a key.
-// (Smaller than the frame, GDI's choice of the pixels left out is its own.)
 TEST_F(WineWindow, KeepsItsShapeWhenResized)
 {
     startScreen(kScreenForScale2);
@@ -327,15 +366,158 @@ TEST_F(WineWindow, ClosingTheWindowEndsWithStatusZero)
     expectExit(0);
 }
 
-// Wine turns a SIGINT into the console's Ctrl-C.
-TEST_F(WineWindow, CtrlCEndsWithStatus130)
+// Started as Explorer starts a program, no window but the demo's appears (no
+// console window beside it), it has the keyboard, and it ends after the
+// third key.
+TEST_F(WineWindow, StartedAsExplorerStartsItOnlyTheDemosWindowAppearsAndTakesTheKeys)
+{
+    startScreen(kScreenForScale1);
+    startAsExplorerDoes("window", false);
+    const std::string id = screen_->findWindow("vgademo", 30s, 50ms);
+    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "start.err");
+    ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
+    std::this_thread::sleep_for(1s);  // a console window would be shown by now
+    EXPECT_EQ(shownWindows(), std::vector<std::string>{"vgademo"});
+    press("space");
+    ASSERT_EQ(waitForScreen(id, frames_[1]), "") << "Cos";
+    press("space");
+    ASSERT_EQ(waitForScreen(id, frames_[2]), "") << "Lines";
+    press("space");
+    EXPECT_EQ(screen_->findWindow("vgademo", 0s, 50ms), "");
+    for (int i = 0; i < 100 && !shownWindows().empty(); ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(shownWindows(), std::vector<std::string>{});
+}
+
+// Started that way with nowhere for its error line, the program shows the line
+// in a message box, and ends with status 10 once it is closed.
+TEST_F(WineWindow, AnErrorWithNoConsoleToShowItInIsShownInAMessageBox)
+{
+    startScreen(kScreenForScale1);
+    startAsExplorerDoes("nosuch", true, "msgbox");
+    const std::string box = screen_->findWindow("vgademo", 30s, 50ms);
+    ASSERT_FALSE(box.empty()) << "no message box: " << readText(dir_ / "start.err");
+    EXPECT_EQ(shownWindows(), std::vector<std::string>{"vgademo"});
+    // Wine's trace of the box's text.
+    EXPECT_NE(readText(dir_ / "start.err").find("L\"Error: Device driver file not found (nosuch)\""),
+              std::string::npos)
+        << readText(dir_ / "start.err");
+    tool({"xdotool", "windowfocus", box});
+    press("Return");
+    const Ending ending = demo_->wait(20s);
+    EXPECT_TRUE(ending.exited);
+    EXPECT_EQ(ending.status, 10);
+}
+
+// Alt+Space opens the window menu over the picture, the system's key as in
+// every window; Escape closes the menu without reaching the demo, which stays
+// on Sin; Alt+F4 closes the window.
+TEST_F(WineWindow, AltSpaceOpensTheWindowMenuAndAltF4Closes)
 {
     startScreen(kScreenForScale1);
     const std::string id = startDemo();
     ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
     ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
-    demo_->signal(SIGINT);
-    expectExit(130);
+    press("alt+space");
+    std::vector<std::string> shown;
+    for (int i = 0; i < 50 && (shown = shownWindows()).size() < 2; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(shown.size(), 2u) << "no window menu beside the demo's window";
+    press("Escape");
+    for (int i = 0; i < 50 && shownWindows().size() > 1; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(shownWindows(), std::vector<std::string>{"vgademo"});
+    EXPECT_EQ(waitForScreen(id, frames_[0]), "") << "Sin, after the menu";
+    press("alt+F4");
+    expectExit(0);
+}
+
+// A character outside ASCII is one key, as any other, typed on a French
+// keyboard (Wine reads the layout as the program starts): é moves on by one
+// screen, and so does §, which the PC's character set lacks.
+TEST_F(WineWindow, ACharacterOutsideAsciiIsOneKey)
+{
+    startScreen(kScreenForScale1);
+    if (tool({"setxkbmap", "-layout", "fr", "-print"}).empty())
+        GTEST_SKIP() << "setxkbmap cannot set a French layout";
+    tool({"setxkbmap", "-layout", "fr"});
+    const std::string id = startDemo();
+    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
+    press("eacute");
+    ASSERT_EQ(waitForScreen(id, frames_[1]), "") << "Cos, after é";
+    press("section");
+    ASSERT_EQ(waitForScreen(id, frames_[2]), "") << "Lines, after §";
+    press("space");
+    expectExit(0);
+}
+
+// Smaller than the frame, the window shows the frame's reduction, 1:1, the same
+// one every driver shows: both axes whole, every dot kept.
+TEST_F(WineWindow, SmallerThanTheFrameShowsTheReductionEveryDriverShows)
+{
+    startScreen(kScreenForScale1);
+    const std::string id = startDemo();
+    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
+    const struct {
+        int width, height;
+    } sizes[] = {{320, 240}, {500, 375}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        const Frame reduced = platform::reduceFrame(frames_[0], size.width, size.height);
+        const auto lit = [&](int x, int y) { return reduced.at(x, y) != 0; };
+        int wholeRows = 0, wholeColumns = 0;
+        for (int y = 0; y < reduced.height; ++y) {
+            int n = 0;
+            for (int x = 0; x < reduced.width; ++x)
+                n += lit(x, y);
+            wholeRows += n == reduced.width;
+        }
+        for (int x = 0; x < reduced.width; ++x) {
+            int n = 0;
+            for (int y = 0; y < reduced.height; ++y)
+                n += lit(x, y);
+            wholeColumns += n == reduced.height;
+        }
+        EXPECT_EQ(wholeRows, 1) << "the horizontal axis";
+        EXPECT_EQ(wholeColumns, 1) << "the vertical axis";
+        dragToClientSize(id, size.width, size.height);
+        EXPECT_EQ(waitForScreen(id, reduced, size.width, size.height, {0, 0, size.width, size.height}), "");
+    }
+    press("Escape");
+    press("Escape");
+    press("Escape");
+    expectExit(0);
+}
+
+// Ctrl-C in the console the demo was started from (vgademo.com, in a terminal
+// that Wine makes a console of) reaches vgademo.exe, which joined that
+// console: it ends with 130, and vgademo.com with it.
+TEST_F(WineWindow, CtrlCInTheConsoleEndsWithStatus130)
+{
+    const std::string tmux = "/usr/bin/tmux";
+    if (!fs::exists(tmux))
+        GTEST_SKIP() << "tmux is not installed";
+    startScreen(kScreenForScale1);
+    const std::string socket = "vgademo-wine-" + std::to_string(::getpid());
+    const fs::path status = dir_ / "status";
+    const std::string console = fs::path(VGADEMO_WINDOWS_EXE).replace_extension(".com").string();
+    const std::string command = std::string("VGADEMO_DRIVER=window DISPLAY=") + screen_->name() + " '" +
+                                VGADEMO_WINE_ENV + "' '" + VGADEMO_WINE_DIR + "' run wine '" + console +
+                                "'; echo $? >'" + status.string() + "'";
+    ASSERT_EQ(runProgram({tmux, "-L", socket, "new-session", "-d", "-x", "80", "-y", "24", command}, {}).exitStatus,
+              0);
+    const std::string id = screen_->findWindow("vgademo", 30s, 50ms);
+    EXPECT_FALSE(id.empty()) << "no window";
+    if (!id.empty()) {
+        EXPECT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
+    }
+    runProgram({tmux, "-L", socket, "send-keys", "C-c"}, {});
+    for (int i = 0; i < 200 && readText(status).empty(); ++i)
+        std::this_thread::sleep_for(100ms);
+    runProgram({tmux, "-L", socket, "kill-server"}, {});
+    EXPECT_EQ(readText(status), "130\n");
 }
 
 }  // namespace
