@@ -1,10 +1,10 @@
 # Packages of the Windows program: a zip (cpack -G ZIP) and an installer
 # (cpack -G NSIS), each with vgademo.exe, vgademo.com, a README.txt for Windows
 # users and the licence as LICENSE.txt, both with Windows' line ends.
-# Included from the Windows build file.
+# Included from cmake/windows.cmake.
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/README.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/LICENSE.txt.in LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 install(TARGETS vgademo vgademo_console RUNTIME DESTINATION .)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 

@@ -45,12 +45,6 @@ bool isGetchKey(const Key& key)
     return false;
 }
 
-bool same(const std::vector<Key>& a, const std::vector<Key>& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const Key& x, const Key& y) { return x.kind == y.kind && x.code == y.code; });
-}
-
 struct Decoded {
     std::vector<Key> keys;
     std::vector<std::string> replies;
@@ -99,15 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(whole.keys.size() <= stream.size());  // no byte makes more than one key
 
     const Decoded withoutReplies = decode(stream, {stream.size()}, false);
-    FUZZ_CHECK(same(withoutReplies.keys, whole.keys));
+    FUZZ_CHECK(withoutReplies.keys == whole.keys);
 
     const Decoded oneByOne = decode(stream, {1}, true);
-    FUZZ_CHECK(same(oneByOne.keys, whole.keys));
+    FUZZ_CHECK(oneByOne.keys == whole.keys);
     FUZZ_CHECK(oneByOne.replies == whole.replies);
     FUZZ_CHECK(oneByOne.pendingAtEnd == whole.pendingAtEnd);
     if (!lengths.empty()) {
         const Decoded split = decode(stream, lengths, true);
-        FUZZ_CHECK(same(split.keys, whole.keys));
+        FUZZ_CHECK(split.keys == whole.keys);
         FUZZ_CHECK(split.replies == whole.replies);
         FUZZ_CHECK(split.pendingAtEnd == whole.pendingAtEnd);
     }

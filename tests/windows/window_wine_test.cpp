@@ -27,8 +27,10 @@
 #include "child_process.h"
 #include "platform/display.h"
 #include "platform/frame_reduction.h"
-#include "platform/window_layout.h"
+#include "platform/window_placement.h"
+#include "files.h"
 #include "png_reader.h"
+#include "reference_frames.h"
 #include "process.h"
 #include "window_x11.h"
 #include "x_screen.h"
@@ -37,12 +39,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::Frame;
 using platform::Placement;
+using testing_support::contentsOf;
+using testing_support::renderReferenceFrames;
 using testing_support::Child;
 using testing_support::Ending;
 using testing_support::expectDemoExit;
 using testing_support::firstDifference;
 using testing_support::readFramePng;
-using testing_support::readText;
 using testing_support::runProgram;
 using testing_support::VirtualScreen;
 using testing_support::waitForNoDifference;
@@ -58,21 +61,13 @@ class WineWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        framesDir_ = fs::temp_directory_path() / ("vgademo-wine-window-frames-" + std::to_string(::getpid()));
-        fs::remove_all(framesDir_);
-        const auto run = runProgram({VGADEMO_PATH}, {"VGADEMO_DRIVER=png:" + framesDir_.string(), "DISPLAY"});
-        if (run.exitStatus != 0)
-            return;
-        for (const char* name : {"frame-1.png", "frame-2.png", "frame-3.png"})
-            if (auto frame = readFramePng((framesDir_ / name).string()))
-                frames_.push_back(std::move(*frame));
+        frames_ = renderReferenceFrames(VGADEMO_PATH, framesError_);
     }
 
     // The Wine server goes back to how the Wine set-up left it: started
     // without a display, for the tests that follow.
     static void TearDownTestSuite()
     {
-        fs::remove_all(framesDir_);
         if (restarted_)
             restartWineServer({"DISPLAY"}, fs::temp_directory_path());
     }
@@ -85,19 +80,13 @@ protected:
             GTEST_SKIP() << "Wine is not installed";
         if (const std::string tool = VirtualScreen::missingTool(); !tool.empty())
             GTEST_SKIP() << tool << " is not installed";
-        ASSERT_EQ(frames_.size(), 3u) << "the Linux program wrote no frames";
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir_ = fs::temp_directory_path() / ("vgademo-wine-window-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        ASSERT_EQ(frames_.size(), 3u) << "the Linux program's frames: " << framesError_;
     }
 
     void TearDown() override
     {
         demo_.reset();
         screen_.reset();
-        if (!dir_.empty())
-            fs::remove_all(dir_);
     }
 
     // Stops the prefix's Wine server and starts it again to stay, its first
@@ -117,8 +106,8 @@ protected:
     void startScreen(const char* geometry)
     {
         screen_.emplace(dir_, geometry);
-        ASSERT_FALSE(screen_->name().empty()) << "Xvfb did not start: " << readText(dir_ / "xvfb.log");
-        ASSERT_TRUE(restartWineServer({"DISPLAY=" + screen_->name()}, dir_)) << readText(dir_ / "wineserver.log");
+        ASSERT_FALSE(screen_->name().empty()) << "Xvfb did not start: " << contentsOf(dir_ / "xvfb.log");
+        ASSERT_TRUE(restartWineServer({"DISPLAY=" + screen_->name()}, dir_)) << contentsOf(dir_ / "wineserver.log");
     }
 
     // The demo in its window; returns the window's X id once it is shown.
@@ -256,16 +245,16 @@ protected:
 
     void expectExit(int status) { expectDemoExit(*demo_, status, 20s, dir_ / "demo.out", dir_ / "demo.err"); }
 
-    static fs::path framesDir_;
     static std::vector<Frame> frames_;  // the Linux program's Sin, Cos and Lines
+    static inline std::string framesError_;
     static bool restarted_;
-    fs::path dir_;
+    testing_support::ScratchDir scratch_{"wine-window"};
+    const fs::path dir_ = scratch_.path();
     int border_ = 0, top_ = 0;  // Wine's frame around the client area, once seen
     std::optional<VirtualScreen> screen_;
     std::optional<Child> demo_;
 };
 
-fs::path WineWindow::framesDir_;
 std::vector<Frame> WineWindow::frames_;
 bool WineWindow::restarted_ = false;
 
@@ -296,7 +285,7 @@ TEST_F(WineWindow, ShowsEachScreenExactlyAtScaleOneAndTwo)
         SCOPED_TRACE(c.screen);
         startScreen(c.screen);
         const std::string id = startDemo();
-        ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.out") << readText(dir_ / "demo.err");
+        ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.out") << contentsOf(dir_ / "demo.err");
         ASSERT_EQ(waitForScreen(id, frames_[0], c.scale), "") << "Sin";
         press("shift");
         press("space");
@@ -316,7 +305,7 @@ TEST_F(WineWindow, KeepsItsShapeWhenResized)
 {
     startScreen(kScreenForScale2);
     const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
     ASSERT_EQ(waitForScreen(id, frames_[0], 2), "") << "Sin";
     dragToClientSize(id, 1000, 600);
     ASSERT_EQ(waitForScreen(id, frames_[0], 1000, 600, {180, 60, 640, 480}), "") << "1000 x 600";
@@ -334,7 +323,7 @@ TEST_F(WineWindow, RightOnTheFirstScreenLeadsToLines)
 {
     startScreen(kScreenForScale1);
     const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
     ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
     press("Right");
     ASSERT_EQ(waitForScreen(id, frames_[2]), "") << "Lines";
@@ -347,7 +336,7 @@ TEST_F(WineWindow, KeysTypedAheadAreKept)
 {
     startScreen(kScreenForScale1);
     const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
     ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
     tool({"xdotool", "key", "space", "space"});
     ASSERT_EQ(waitForScreen(id, frames_[2]), "") << "Lines";
@@ -360,7 +349,7 @@ TEST_F(WineWindow, ClosingTheWindowEndsWithStatusZero)
 {
     startScreen(kScreenForScale1);
     const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
     ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
     ASSERT_TRUE(testing_support::requestWindowClose(screen_->name(), std::stoul(id)));
     expectExit(0);
@@ -374,7 +363,7 @@ TEST_F(WineWindow, StartedAsExplorerStartsItOnlyTheDemosWindowAppearsAndTakesThe
     startScreen(kScreenForScale1);
     startAsExplorerDoes("window", false);
     const std::string id = screen_->findWindow("vgademo", 30s, 50ms);
-    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "start.err");
+    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "start.err");
     ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
     std::this_thread::sleep_for(1s);  // a console window would be shown by now
     EXPECT_EQ(shownWindows(), std::vector<std::string>{"vgademo"});
@@ -396,12 +385,12 @@ TEST_F(WineWindow, AnErrorWithNoConsoleToShowItInIsShownInAMessageBox)
     startScreen(kScreenForScale1);
     startAsExplorerDoes("nosuch", true, "msgbox");
     const std::string box = screen_->findWindow("vgademo", 30s, 50ms);
-    ASSERT_FALSE(box.empty()) << "no message box: " << readText(dir_ / "start.err");
+    ASSERT_FALSE(box.empty()) << "no message box: " << contentsOf(dir_ / "start.err");
     EXPECT_EQ(shownWindows(), std::vector<std::string>{"vgademo"});
     // Wine's trace of the box's text.
-    EXPECT_NE(readText(dir_ / "start.err").find("L\"Error: Device driver file not found (nosuch)\""),
+    EXPECT_NE(contentsOf(dir_ / "start.err").find("L\"Error: Device driver file not found (nosuch)\""),
               std::string::npos)
-        << readText(dir_ / "start.err");
+        << contentsOf(dir_ / "start.err");
     tool({"xdotool", "windowfocus", box});
     press("Return");
     const Ending ending = demo_->wait(20s);
@@ -416,7 +405,7 @@ TEST_F(WineWindow, AltSpaceOpensTheWindowMenuAndAltF4Closes)
 {
     startScreen(kScreenForScale1);
     const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
     ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
     press("alt+space");
     std::vector<std::string> shown;
@@ -442,7 +431,7 @@ TEST_F(WineWindow, ACharacterOutsideAsciiIsOneKey)
         GTEST_SKIP() << "setxkbmap cannot set a French layout";
     tool({"setxkbmap", "-layout", "fr"});
     const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
     ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
     press("eacute");
     ASSERT_EQ(waitForScreen(id, frames_[1]), "") << "Cos, after é";
@@ -458,7 +447,7 @@ TEST_F(WineWindow, SmallerThanTheFrameShowsTheReductionEveryDriverShows)
 {
     startScreen(kScreenForScale1);
     const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << readText(dir_ / "demo.err");
+    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
     ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
     const struct {
         int width, height;
@@ -514,10 +503,10 @@ TEST_F(WineWindow, CtrlCInTheConsoleEndsWithStatus130)
         EXPECT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
     }
     runProgram({tmux, "-L", socket, "send-keys", "C-c"}, {});
-    for (int i = 0; i < 200 && readText(status).empty(); ++i)
+    for (int i = 0; i < 200 && contentsOf(status).empty(); ++i)
         std::this_thread::sleep_for(100ms);
     runProgram({tmux, "-L", socket, "kill-server"}, {});
-    EXPECT_EQ(readText(status), "130\n");
+    EXPECT_EQ(contentsOf(status), "130\n");
 }
 
 }  // namespace

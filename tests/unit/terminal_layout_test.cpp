@@ -1,0 +1,93 @@
+// Where the terminal driver puts the picture, as a table of terminal sizes:
+// the windows the terminals were seen in, the pseudo-terminals of the tests,
+// and terminals that do not tell their pixels.
+
+#include <gtest/gtest.h>
+
+#include "platform/terminal/terminal_layout.h"
+#include "case_name.h"
+
+namespace {
+
+using platform::ImageLimit;
+using platform::Layout;
+using platform::PixelMode;
+using platform::TerminalSize;
+
+struct Case {
+    const char* terminal;
+    PixelMode mode;
+    TerminalSize size;
+    ImageLimit limit;
+    // What comes out: the mode used, the box in cells, its top-left cell, the
+    // frame's reduced size and the scale.
+    PixelMode pixels;
+    int columns, rows, left, top, reducedWidth, reducedHeight, scale;
+};
+
+const Case kCases[] = {
+    // xterm 379 in 140 x 52 cells of 6 x 13: it states the window as its limit.
+    {"xterm, 140 x 52", PixelMode::sixel, {140, 52, 840, 676}, {840, 676},
+     PixelMode::sixel, 107, 37, 16, 7, 640, 480, 1},
+    // 230 x 80: its limit of 1000 x 1000 keeps the frame at its own size.
+    {"xterm, 230 x 80", PixelMode::sixel, {230, 80, 1380, 1040}, {1000, 1000},
+     PixelMode::sixel, 107, 37, 61, 21, 640, 480, 1},
+    // kitty, 160 x 60 cells of 9 x 18: twice the frame fits above the last row.
+    {"kitty, enlarged", PixelMode::kitty, {160, 60, 1440, 1080}, {},
+     PixelMode::kitty, 143, 54, 8, 3, 640, 480, 2},
+    // Not quite twice: the last row stays free.
+    {"kitty, a row short", PixelMode::kitty, {160, 54, 1440, 972}, {},
+     PixelMode::kitty, 72, 27, 44, 13, 640, 480, 1},
+    // The tests' pseudo-terminal: 100 x 40 cells of 10 x 20.
+    {"pseudo-terminal", PixelMode::sixel, {100, 40, 1000, 800}, {},
+     PixelMode::sixel, 64, 24, 18, 8, 640, 480, 1},
+    {"pseudo-terminal, iTerm2", PixelMode::iterm2, {100, 40, 1000, 800}, {},
+     PixelMode::iterm2, 64, 24, 18, 8, 640, 480, 1},
+    // Smaller than the frame: reduced to what fits, keeping 4 : 3.
+    {"small", PixelMode::sixel, {40, 20, 400, 400}, {}, PixelMode::sixel, 40, 15, 0, 2, 400, 300, 1},
+    {"foot, limit stated", PixelMode::sixel, {200, 60, 2000, 1200}, {10000, 10000},
+     PixelMode::sixel, 128, 48, 36, 6, 640, 480, 2},
+    // Block symbols: 4 : 3 in cells of 1 : 2 where the pixels are unknown.
+    {"80 x 24, symbols", PixelMode::symbols, {80, 24, 0, 0}, {},
+     PixelMode::symbols, 64, 24, 8, 0, 128, 48, 4},
+    {"tmux pane, 100 x 40", PixelMode::symbols, {100, 40, 0, 0}, {},
+     PixelMode::symbols, 100, 38, 0, 1, 200, 76, 4},
+    // Cells of a known shape: square cells of 10 x 10 make the picture wider in rows.
+    {"symbols in square cells", PixelMode::symbols, {80, 24, 800, 240}, {},
+     PixelMode::symbols, 32, 24, 24, 0, 64, 48, 4},
+    // A graphics mode where the pixels are unknown: block symbols.
+    {"sixels, pixels unknown", PixelMode::sixel, {80, 24, 0, 0}, {},
+     PixelMode::symbols, 64, 24, 8, 0, 128, 48, 4},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.terminal; }
+
+class TerminalLayout : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TerminalLayout, PlacesThePicture)
+{
+    const Case& c = GetParam();
+    const Layout l = platform::layoutFor(c.mode, c.size, c.limit, 640, 480);
+    EXPECT_EQ(l.pixels, c.pixels);
+    EXPECT_EQ(l.box.columns, c.columns);
+    EXPECT_EQ(l.box.rows, c.rows);
+    EXPECT_EQ(l.left, c.left);
+    EXPECT_EQ(l.top, c.top);
+    EXPECT_EQ(l.reducedWidth, c.reducedWidth);
+    EXPECT_EQ(l.reducedHeight, c.reducedHeight);
+    EXPECT_EQ(l.scale, c.scale);
+    EXPECT_LE(l.left + l.box.columns, c.size.columns);
+    EXPECT_LE(l.top + l.box.rows, c.size.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TerminalLayout, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return testing_support::caseName(info.param.terminal); });
+
+TEST(TerminalLayoutSize, TheCellSizeToldStandsInWhereTheKernelHasNoPixels)
+{
+    EXPECT_EQ(platform::withCellSize({100, 40, 0, 0}, 10, 20), (TerminalSize{100, 40, 1000, 800}));
+    EXPECT_EQ(platform::withCellSize({100, 40, 900, 700}, 10, 20), (TerminalSize{100, 40, 900, 700}));
+    EXPECT_EQ(platform::withCellSize({100, 40, 0, 0}, 0, 0), (TerminalSize{100, 40, 0, 0}));
+}
+
+}  // namespace
