@@ -2,9 +2,10 @@
 // colours, scaled by a whole factor with StretchDIBits (nearest neighbour), with
 // black bars when the window has another shape. In a window smaller than the
 // frame, the frame is reduced as every driver reduces it (every lit pixel
-// kept) and drawn 1:1. Keys come from the window's
-// message queue, in order. Closing the window ends the program with status 0;
-// Ctrl-C or Ctrl-Break in the console it was started from, with 130.
+// kept) and drawn 1:1. Keys come from the window's message queue, in order;
+// Alt+Space (the window menu) and Alt+F4 are left to the system. Closing the
+// window ends the program with status 0; Ctrl-C or Ctrl-Break in the console
+// it was started from, with 130.
 //
 // The window repaints itself from the last frame shown while the program waits
 // for a key; while the program draws, messages wait in the queue.
@@ -16,8 +17,8 @@
 #include <deque>
 #include <vector>
 
-#include "platform/gdi/gdi_display.h"
 #include "platform/frame_reduction.h"
+#include "platform/gdi/gdi_display.h"
 #include "platform/gdi/gdi_keys.h"
 #include "platform/graphics.h"
 #include "platform/palette.h"
