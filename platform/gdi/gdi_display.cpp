@@ -136,6 +136,12 @@ bool GdiDisplay::open(const Frame& frame)
     windowClass.lpfnWndProc = windowProcedure;
     windowClass.hInstance = instance_;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    // The program's own icon (resource 1) in the title bar and the task bar;
+    // the system's where the program has none.
+    windowClass.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     windowClass.lpszClassName = kClassName;
     if (RegisterClassExW(&windowClass) == 0)
         return false;
