@@ -74,6 +74,9 @@ struct DisplayDriver {
     const char* name;
     bool automatic;  // tried, in table order, when VGADEMO_DRIVER is unset or empty
     OpenDisplayFn open;
+    // How the automatic choice opens it, where that differs from open: a driver
+    // may give up sooner there, as the next one is tried after it.
+    OpenDisplayFn openAutomatically = nullptr;
 };
 
 // The built-in drivers, in the order of the automatic choice.

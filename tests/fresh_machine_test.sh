@@ -1,13 +1,14 @@
 #!/bin/sh
-# The README's first command and its Windows build command on a fresh Debian 12,
-# as a new user runs them:
+# The README's first command and its Windows and DOS build commands on a fresh
+# Debian 12, as a new user runs them:
 #   tests/fresh_machine_test.sh
 # Makes a minimal Debian 12 root (debootstrap --variant=minbase, bookworm with
 # bookworm-updates and bookworm-security from Debian's mirror), copies the
-# checkout into it and runs the two commands there, exactly as the README
+# checkout into it and runs the three commands there, exactly as the README
 # writes them, as root, without a terminal or a display. The first command
 # then ends with "Error: Graphics hardware not detected" and status 10; the
-# Windows build ends with status 0 and a vgademo.exe.
+# Windows build ends with status 0 and a vgademo.exe, the DOS build with
+# status 0 and a VGADEMO.COM.
 #
 # Needs root, debootstrap and access to deb.debian.org. The root as
 # debootstrap leaves it is kept as a tarball in VGADEMO_FRESH_CACHE
@@ -74,11 +75,12 @@ else
 fi
 
 # The commands as the README writes them: the first line of its first sh
-# block, and its line that sets up and builds the Windows program.
+# block, and its lines that set up and build the Windows and the DOS program.
 first_command=$(awk '/^```sh$/ { getline; print; exit }' "$source_dir/README.md")
 windows_command=$(grep -m 1 '^tools/install-deps --windows ' "$source_dir/README.md" || true)
-if [ -z "$first_command" ] || [ -z "$windows_command" ]; then
-  echo "the README's first command or its Windows build command is not where this test looks"
+dos_command=$(grep -m 1 '^tools/install-deps --dos ' "$source_dir/README.md" || true)
+if [ -z "$first_command" ] || [ -z "$windows_command" ] || [ -z "$dos_command" ]; then
+  echo "the README's first command or its Windows or DOS build command is not where this test looks"
   exit 1
 fi
 
@@ -112,6 +114,17 @@ if [ "$status" -eq 0 ] && [ -f "$checkout/build-windows/vgademo.exe" ]; then
 else
   tail -n 60 "$work/windows.log"
   echo "FAILED: the Windows build command ended with status $status"
+  failures=$((failures + 1))
+fi
+
+echo "fresh Debian 12: $dos_command"
+status=0
+run_in_root "$dos_command" "$work/dos.log" || status=$?
+if [ "$status" -eq 0 ] && [ -f "$checkout/build-dos/VGADEMO.COM" ]; then
+  echo "ok: status 0, build-dos/VGADEMO.COM"
+else
+  tail -n 60 "$work/dos.log"
+  echo "FAILED: the DOS build command ended with status $status"
   failures=$((failures + 1))
 fi
 

@@ -4,7 +4,9 @@
 // and its status be lost. Typed as "vgademo", cmd and PowerShell find this
 // console program first (.COM comes before .EXE); it starts vgademo.exe beside
 // it on the same console and standard streams, waits for it and ends with its
-// status. Ctrl-C reaches vgademo.exe itself, which joins this console.
+// status. Ctrl-C reaches vgademo.exe itself, which joins this console and
+// ends with 130; where it could not hear it, it is ended with 130 after a
+// second.
 
 #include <windows.h>
 
@@ -45,10 +47,18 @@ HANDLE inheritable(DWORD which)
     return copy;
 }
 
-// Ctrl-C and Ctrl-Break are vgademo.exe's to answer; this program waits for its status.
-BOOL WINAPI ignoreControlKeys(DWORD event)
+constexpr DWORD kGraceMs = 1000;  // for vgademo.exe to answer Ctrl-C itself
+constexpr DWORD kInterruptedStatus = 130;
+
+// Set from the console's own thread on Ctrl-C or Ctrl-Break.
+HANDLE controlPressed = nullptr;
+
+BOOL WINAPI onControlKey(DWORD event)
 {
-    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    SetEvent(controlPressed);
+    return TRUE;
 }
 
 }  // namespace
@@ -62,7 +72,8 @@ int main()
     startup.hStdInput = inheritable(STD_INPUT_HANDLE);
     startup.hStdOutput = inheritable(STD_OUTPUT_HANDLE);
     startup.hStdError = inheritable(STD_ERROR_HANDLE);
-    SetConsoleCtrlHandler(ignoreControlKeys, TRUE);
+    controlPressed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(onControlKey, TRUE);
 
     std::wstring commandLine = GetCommandLineW();
     PROCESS_INFORMATION started{};
@@ -72,6 +83,10 @@ int main()
         return 1;
     }
     CloseHandle(started.hThread);
+    const HANDLE events[] = {started.hProcess, controlPressed};
+    if (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1 &&
+        WaitForSingleObject(started.hProcess, kGraceMs) == WAIT_TIMEOUT)
+        TerminateProcess(started.hProcess, kInterruptedStatus);
     WaitForSingleObject(started.hProcess, INFINITE);
     DWORD status = 1;
     GetExitCodeProcess(started.hProcess, &status);

@@ -268,4 +268,44 @@ TEST_P(SlowLink, EndsInSixels)
 INSTANTIATE_TEST_SUITE_P(Emulators, SlowLink, ::testing::Values(kEmulators[0]),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// xterm allowed sixels of up to 2000 x 2000 pixels states its window's size as
+// its limit: 1380 x 1040 at 230 x 80 cells of 6 x 13, room for twice the
+// frame. Started that large, or started at 110 x 40 and enlarged to it, the
+// picture is 1280 x 960, every pixel exact.
+const Emulator kLargeSixelXterm = {
+    "xterm",
+    [](const std::string& geometry, const std::string& command) {
+        std::vector<std::string> argv = kEmulators[0].arguments(geometry, command);
+        argv.insert(argv.begin(), {"-xrm", "XTerm*maxGraphicSize: 2000x2000"});
+        return argv;
+    },
+    2};
+
+class LargeSixels : public RealTerminal {};
+
+TEST_P(LargeSixels, FillTheLimitTheTerminalStates)
+{
+    for (const bool enlarged : {false, true}) {
+        SCOPED_TRACE(enlarged ? "enlarged from 110 x 40" : "started at 230 x 80");
+        const std::string id = enlarged ? startTerminal(110, 40) : startTerminal(230, 80);
+        ASSERT_FALSE(id.empty()) << "no terminal window";
+        if (enlarged) {
+            EXPECT_EQ(waitForScreen(id, frames_[0], 1), "") << "small window";
+            tool({"xdotool", "windowsize", id, "1380", "1040"});
+        }
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (i > 0)
+                press(id, "Return");
+            EXPECT_EQ(waitForScreen(id, frames_[i], 2), "") << "screen " << i + 1;
+        }
+        press(id, "Return");
+        EXPECT_EQ(terminal_->wait(15s).status, 0);
+        EXPECT_EQ(contentsOf(dir_ / "status"), "0\n");
+        terminal_.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, LargeSixels, ::testing::Values(kLargeSixelXterm),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -29,7 +29,8 @@ bool isScanCode(int code)
     if (code >= scan::f1 && code <= scan::f10)
         return true;
     for (const int c : {scan::home, scan::up, scan::pageUp, scan::left, scan::right, scan::end,
-                        scan::down, scan::pageDown, scan::insert, scan::del, scan::f11, scan::f12})
+                        scan::down, scan::pageDown, scan::insert, scan::del, scan::f11, scan::f12,
+                        scan::shiftTab, scan::center})
         if (code == c)
             return true;
     return false;

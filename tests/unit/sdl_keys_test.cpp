@@ -1,27 +1,17 @@
-// The window driver's pure parts, without a display: SDL's keyboard events
-// turned into keys, and where the frame goes in a window of any size.
+// The SDL window driver's key decoding, without a display: SDL's keyboard
+// events turned into keys.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/sdl/sdl_keys.h"
-#include "platform/window_placement.h"
 #include "key_printer.h"
 
 using platform::Key;
-using platform::Placement;
-
-namespace platform {
-void PrintTo(const Placement& p, std::ostream* os)
-{
-    *os << "{" << p.x << ", " << p.y << ", " << p.width << ", " << p.height << "}";
-}
-}  // namespace platform
 
 namespace {
 
@@ -102,7 +92,8 @@ TEST(WindowKeys, KeyPressesThatTypeNoText)
             << SDL_GetKeyName(c.key) << " with modifiers " << c.modifiers;
 }
 
-TEST(WindowKeys, TextGivesItsPrintableAsciiCharacters)
+// Every typed character is one key, by the code a PC gives it.
+TEST(WindowKeys, TextGivesOneKeyPerCharacterByItsPcCode)
 {
     const struct {
         const char* text;
@@ -113,8 +104,17 @@ TEST(WindowKeys, TextGivesItsPrintableAsciiCharacters)
         {" ", {Key::character(32)}},
         {"~", {Key::character(126)}},
         {"hi", {Key::character(104), Key::character(105)}},  // an input method may commit several at once
-        {"\xc3\xa9", {}},                  // é
-        {"a\xe2\x82\xac" "b", {Key::character(97), Key::character(98)}},  // a€b
+        {"\xc3\xa9", {Key::character(130)}},                 // é
+        {"\xc3\x89\xc3\xbc\xc3\x9f", {Key::character(144), Key::character(129), Key::character(225)}},  // Éüß
+        {"a\xe2\x82\xac" "b", {Key::character(97), Key::character(63), Key::character(98)}},  // a€b: no € on a PC
+        {"\xf0\x9f\x98\x80", {Key::character(63)}},         // an emoji, four bytes
+        {"\xe2\x96\x91", {Key::character(176)}},             // a shade block, three bytes
+        // Bytes that are no UTF-8: a lone continuation, a cut sequence, an
+        // over-long encoding, a surrogate; each byte is one unknown character.
+        {"\x80", {Key::character(63)}},
+        {"\xc3" "a", {Key::character(63), Key::character(97)}},
+        {"\xc0\xaf", {Key::character(63), Key::character(63)}},
+        {"\xed\xa0\x80", {Key::character(63), Key::character(63), Key::character(63)}},
         {"\x7f", {}},
         {"\t\r\x1b", {}},
         {"", {}},
@@ -145,6 +145,12 @@ TEST(WindowKeys, EachKeyPressIsReadOnce)
         {"held a, repeating",
          {keyEvent(SDL_KEYDOWN, SDLK_a), textEvent("a"), keyEvent(SDL_KEYDOWN, SDLK_a), textEvent("a")},
          {Key::character(97), Key::character(97)}},
+        // X sends Alt+a as a key press, which types no text, and the text "a".
+        {"Alt+a",
+         {keyEvent(SDL_KEYDOWN, SDLK_LALT, KMOD_LALT), keyEvent(SDL_KEYDOWN, SDLK_a, KMOD_LALT), textEvent("a"),
+          keyEvent(SDL_KEYUP, SDLK_a, KMOD_LALT), keyEvent(SDL_KEYUP, SDLK_LALT)},
+         {Key::character(97)}},
+        {"e acute", {keyEvent(SDL_KEYDOWN, 0xE9), textEvent("\xc3\xa9"), keyEvent(SDL_KEYUP, 0xE9)}, {Key::character(130)}},
         {"close button", {SDL_Event{SDL_QUIT}}, {Key::quit(0)}},
         {"mouse", {SDL_Event{SDL_MOUSEMOTION}, SDL_Event{SDL_MOUSEBUTTONDOWN}}, {}},
     };
@@ -164,42 +170,6 @@ TEST(WindowKeys, TextReadsNoFurtherThanItsBuffer)
     event.type = SDL_TEXTINPUT;
     std::memset(event.text.text, 'x', sizeof event.text.text);
     EXPECT_EQ(platform::keysFromEvent(event).size(), sizeof event.text.text);
-}
-
-TEST(WindowLayout, OpensAtTheLargestWholeScaleThatFits)
-{
-    const struct {
-        int usableWidth, usableHeight, expected;
-    } cases[] = {
-        {1280, 1024, 2}, {1920, 1040, 2}, {1919, 1440, 2}, {3840, 2160, 4},
-        {2560, 1440, 3}, {1024, 768, 1},  {640, 480, 1},   {800, 400, 1},  // at least 1
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(platform::windowScale(c.usableWidth, c.usableHeight, 640, 480), c.expected)
-            << c.usableWidth << " x " << c.usableHeight;
-}
-
-TEST(WindowLayout, FrameIsCentredWithBlackBars)
-{
-    const struct {
-        int width, height;
-        Placement expected;
-    } cases[] = {
-        {640, 480, {0, 0, 640, 480}},
-        {1280, 960, {0, 0, 1280, 960}},
-        {1000, 600, {180, 60, 640, 480}},    // whole scales only, where one fits
-        {1920, 1080, {320, 60, 1280, 960}},
-        {2560, 1440, {320, 0, 1920, 1440}},  // a high-DPI drawable
-        {1279, 959, {319, 239, 640, 480}},
-        {500, 600, {0, 112, 500, 375}},      // smaller than the frame: its shape, as large as fits
-        {400, 200, {67, 0, 266, 200}},
-        {1, 1, {0, 0, 1, 0}},
-        {0, 0, {}},                          // minimised
-        {-1, 480, {}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(platform::placeFrame(c.width, c.height, 640, 480), c.expected)
-            << c.width << " x " << c.height;
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST(TerminalQuery, AsksForThePixelSizeOnlyWhereToldAndTheAttributesLast)
         EXPECT_EQ(q.rfind("\033[c"), q.size() - 3) << "device attributes last";
         EXPECT_NE(q.find("a=q"), std::string::npos);
         EXPECT_NE(q.find("\033[>q"), std::string::npos);
-        EXPECT_NE(q.find("\033[?2;1S"), std::string::npos);
+        EXPECT_NE(q.find("\033[?2;1;0S"), std::string::npos);
     }
     const std::string noKitty = platform::capabilityQuery(false, false);
     EXPECT_EQ(noKitty.find("\033_"), std::string::npos) << "no APC string at all";
@@ -200,7 +200,8 @@ TEST(TerminalQuery, OnlyAnAnswerDeniesAForcedMode)
         {PixelMode::sixel, kitty, true},    {PixelMode::kitty, xterm, true},
         {PixelMode::sixel, vt340, false},   {PixelMode::kitty, kitty, false},
         {PixelMode::sixel, silent, false},  {PixelMode::kitty, silent, false},
-        {PixelMode::iterm2, xterm, false},  {PixelMode::symbols, xterm, false},
+        {PixelMode::iterm2, xterm, true},   {PixelMode::iterm2, silent, false},
+        {PixelMode::symbols, xterm, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(!platform::denial(c.asked, c.answers).empty(), c.denied)

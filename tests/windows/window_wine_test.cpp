@@ -4,6 +4,14 @@
 // Linux program's png frames. Skipped where the Windows build, Wine, Xvfb,
 // xdotool or import is missing.
 //
+// The key scenarios every window shares are in
+// tests/end_to_end/window_key_scenarios.cpp; here they run on this window,
+// started as from a console (vgademo.com, which starts vgademo.exe and waits
+// for it), beside what is its own: the scale it opens at, resizing by the
+// corner and below the frame's size, the error without a display, starting
+// as Explorer starts it, the system's keys, characters beyond ASCII, and
+// Ctrl-C in a real console.
+//
 // Wine keeps the monitor's size from the display its server first showed a
 // window on, so each test starts the server again on its own screen. Wine's
 // windows are unmanaged here (the Wine set-up turns that on), so Wine draws
@@ -25,6 +33,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "demo_window.h"
 #include "platform/display.h"
 #include "platform/frame_reduction.h"
 #include "platform/window_placement.h"
@@ -33,6 +42,7 @@
 #include "reference_frames.h"
 #include "process.h"
 #include "window_x11.h"
+#include "window_key_scenarios.h"
 #include "x_screen.h"
 
 namespace fs = std::filesystem;
@@ -57,76 +67,94 @@ namespace {
 constexpr const char* kScreenForScale1 = "1024x768x24";
 constexpr const char* kScreenForScale2 = "1400x1100x24";
 
-class WineWindow : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        frames_ = renderReferenceFrames(VGADEMO_PATH, framesError_);
-    }
+// Whether a test started the prefix's Wine server again on a screen of its own.
+bool wineServerRestarted = false;
 
-    // The Wine server goes back to how the Wine set-up left it: started
-    // without a display, for the tests that follow.
-    static void TearDownTestSuite()
+// Stops the prefix's Wine server and starts it again to stay, its first
+// program run with the environment given; false if that fails.
+bool restartWineServer(const std::vector<std::string>& env, const fs::path& dir)
+{
+    wineServerRestarted = true;
+    Child restart({VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "sh", "-c",
+                   "wineserver -k; wineserver -w; wineserver -p && wine cmd /c exit"},
+                  env, dir / "wineserver.log");
+    const Ending ending = restart.wait(60s);
+    return ending.exited && ending.status == 0;
+}
+
+// After the last test the Wine server goes back to how the Wine set-up left
+// it: started without a display, for the tests that follow.
+class WineServerReset : public ::testing::Environment {
+public:
+    void TearDown() override
     {
-        if (restarted_)
+        if (wineServerRestarted)
             restartWineServer({"DISPLAY"}, fs::temp_directory_path());
     }
+};
+[[maybe_unused]] const auto* const kWineServerReset = ::testing::AddGlobalTestEnvironment(new WineServerReset);
 
-    void SetUp() override
-    {
-        if (!fs::exists(VGADEMO_WINDOWS_EXE))
-            GTEST_SKIP() << "no Windows build (mingw-w64 missing): " << VGADEMO_WINDOWS_EXE;
-        if (runProgram({VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "true"}, {}).exitStatus == 77)
-            GTEST_SKIP() << "Wine is not installed";
-        if (const std::string tool = VirtualScreen::missingTool(); !tool.empty())
-            GTEST_SKIP() << tool << " is not installed";
-        ASSERT_EQ(frames_.size(), 3u) << "the Linux program's frames: " << framesError_;
-    }
+// vgademo.com beside vgademo.exe: what a console runs for "vgademo".
+std::string consoleProgram() { return fs::path(VGADEMO_WINDOWS_EXE).replace_extension(".com").string(); }
 
-    void TearDown() override
+// The Windows program in its window under Wine, on an X screen of the
+// geometry given.
+class WineWindow final : public testing_support::DemoWindow {
+public:
+    explicit WineWindow(const char* geometry = kScreenForScale1) : geometry_(geometry) {}
+
+    ~WineWindow() override
     {
         demo_.reset();
         screen_.reset();
     }
 
-    // Stops the prefix's Wine server and starts it again to stay, its first
-    // program run with the environment given; false if that fails.
-    static bool restartWineServer(const std::vector<std::string>& env, const fs::path& dir)
+    std::string missing() override
     {
-        restarted_ = true;
-        Child restart({VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "sh", "-c",
-                       "wineserver -k; wineserver -w; wineserver -p && wine cmd /c exit"},
-                      env, dir / "wineserver.log");
-        const Ending ending = restart.wait(60s);
-        return ending.exited && ending.status == 0;
+        if (!fs::exists(VGADEMO_WINDOWS_EXE))
+            return std::string("no Windows build (mingw-w64 missing): ") + VGADEMO_WINDOWS_EXE;
+        if (runProgram({VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "true"}, {}).exitStatus == 77)
+            return "Wine is not installed";
+        if (const std::string tool = VirtualScreen::missingTool(); !tool.empty())
+            return tool + " is not installed";
+        return "";
     }
 
-    // An X server with one screen of the geometry given, and Wine's server
-    // started again to show its windows there.
-    void startScreen(const char* geometry)
+    // An X server with one screen, and Wine's server started again to show
+    // its windows there; "" on success, else what went wrong.
+    std::string startScreen()
     {
-        screen_.emplace(dir_, geometry);
-        ASSERT_FALSE(screen_->name().empty()) << "Xvfb did not start: " << contentsOf(dir_ / "xvfb.log");
-        ASSERT_TRUE(restartWineServer({"DISPLAY=" + screen_->name()}, dir_)) << contentsOf(dir_ / "wineserver.log");
+        screen_.emplace(dir_, geometry_);
+        if (screen_->name().empty())
+            return "Xvfb did not start: " + contentsOf(dir_ / "xvfb.log");
+        if (!restartWineServer({"DISPLAY=" + screen_->name()}, dir_))
+            return "the Wine server did not start again: " + contentsOf(dir_ / "wineserver.log");
+        return "";
     }
 
-    // The demo in its window; returns the window's X id once it is shown.
+    // The screen, and the demo in its window, started as from a console.
+    std::string start() override
+    {
+        if (std::string failed = startScreen(); !failed.empty())
+            return failed;
+        return startDemo();
+    }
+
+    // The demo in its window on the screen started, as a console starts it:
+    // vgademo.com, with standard streams.
     std::string startDemo()
     {
-        demo_.emplace(std::vector<std::string>{VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "wine", VGADEMO_WINDOWS_EXE},
+        demo_.emplace(std::vector<std::string>{VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "wine", consoleProgram()},
                       std::vector<std::string>{"VGADEMO_DRIVER=window", "DISPLAY=" + screen_->name(),
                                                "WAYLAND_DISPLAY"},
                       dir_ / "demo.out", dir_ / "demo.err");
-        const std::string id = screen_->findWindow("vgademo", 30s, 50ms);
-        if (!id.empty())
-            tool({"xdotool", "windowfocus", id});
-        return id;
+        return findDemoWindow();
     }
 
     // The demo as Explorer starts it: by "start", which returns at once (or,
     // with /wait, once the program ends, with its status), with no console
-    // and no standard streams for the program. Wine's messages of the
-    // channel given go to DIR/start.err.
+    // and no standard streams for vgademo.exe. Wine's messages of the trace
+    // channel given go to DIR/demo.err.
     void startAsExplorerDoes(const std::string& driver, bool wait, const std::string& traceChannel = "")
     {
         std::vector<std::string> argv = {VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "env"};
@@ -138,7 +166,17 @@ protected:
         argv.insert(argv.end(), {"/unix", VGADEMO_WINDOWS_EXE});
         demo_.emplace(argv, std::vector<std::string>{"VGADEMO_DRIVER=" + driver, "DISPLAY=" + screen_->name(),
                                                      "WAYLAND_DISPLAY"},
-                      dir_ / "start.out", dir_ / "start.err");
+                      dir_ / "demo.out", dir_ / "demo.err");
+    }
+
+    // Waits for the demo's window and gives it the focus; "" once it has it.
+    std::string findDemoWindow()
+    {
+        id_ = screen_->findWindow("vgademo", 30s, 50ms);
+        if (id_.empty())
+            return "no window: " + contentsOf(dir_ / "demo.out") + contentsOf(dir_ / "demo.err");
+        tool({"xdotool", "windowfocus", id_});
+        return "";
     }
 
     // The titles of the windows shown on the screen, the root window aside.
@@ -161,8 +199,75 @@ protected:
         return titles;
     }
 
+    // Waits until the screen shows the number of windows given; those shown.
+    std::vector<std::string> waitForShownWindows(std::size_t count)
+    {
+        std::vector<std::string> shown;
+        for (int i = 0; i < 100 && (shown = shownWindows()).size() != count; ++i)
+            std::this_thread::sleep_for(100ms);
+        return shown;
+    }
+
+    // One of the X tools on the screen; its output.
     std::string tool(const std::vector<std::string>& argv) { return screen_->tool(argv); }
-    void press(const std::string& keys) { screen_->press(keys); }
+
+    // The demo's own ending, where it was started with /wait.
+    Ending waitForEnd() { return demo_->wait(20s); }
+
+    const std::string& screenName() const { return screen_->name(); }
+    const fs::path& dir() const { return dir_; }
+
+    // The frame filling a window opened at scale 1.
+    std::string waitForScreen(const Frame& frame) override { return waitForScreen(frame, 1); }
+
+    // The frame filling a window opened at the scale given.
+    std::string waitForScreen(const Frame& frame, int scale)
+    {
+        const int width = frame.width * scale;
+        const int height = frame.height * scale;
+        return waitForScreen(frame, width, height, {0, 0, width, height});
+    }
+
+    // Waits until the window's client area, of the size given, shows the
+    // frame at the place given; the last difference if it never does.
+    std::string waitForScreen(const Frame& frame, int clientWidth, int clientHeight, Placement place)
+    {
+        return waitForNoDifference(10s, 100ms,
+                                   [&] { return differenceFrom(frame, clientWidth, clientHeight, place); });
+    }
+
+    void press(const std::vector<std::string>& keys) override
+    {
+        if (keys.size() == 1) {
+            screen_->press(keys[0]);
+            return;
+        }
+        std::vector<std::string> argv = {"xdotool", "key"};
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        tool(argv);
+    }
+
+    bool requestClose() override { return testing_support::requestWindowClose(screen_->name(), std::stoul(id_)); }
+    // Wine turns a SIGINT into the console's Ctrl-C, for vgademo.com.
+    void interrupt() override { demo_->signal(SIGINT); }
+    void expectExit(int status) override { expectDemoExit(*demo_, status, 20s, dir_ / "demo.out", dir_ / "demo.err"); }
+
+    // Resizes the window as a person does, dragging its bottom-right corner,
+    // until its client area has the size given. Needs the frame's size, known
+    // once a screen has been seen.
+    void dragToClientSize(int clientWidth, int clientHeight)
+    {
+        const Geometry window = geometryOf(id_);
+        const int cornerX = window.x + window.width - 2;
+        const int cornerY = window.y + window.height - 2;
+        const int width = clientWidth + 2 * border_;
+        const int height = clientHeight + top_ + border_;
+        tool({"xdotool", "mousemove", std::to_string(cornerX), std::to_string(cornerY), "mousedown", "1",
+              "sleep", "0.2", "mousemove", std::to_string(cornerX + width - window.width),
+              std::to_string(cornerY + height - window.height), "sleep", "0.2", "mouseup", "1"});
+    }
+
+private:
 
     // The window's size on the X screen, frame and title bar included.
     struct Geometry {
@@ -188,10 +293,9 @@ protected:
     // at the place given ("" when it does): its size, or the first pixel that
     // differs. Wine's frame is as wide on the left, the right and the bottom;
     // the title bar is above.
-    std::string differenceFrom(const std::string& id, const Frame& frame, int clientWidth, int clientHeight,
-                               Placement place)
+    std::string differenceFrom(const Frame& frame, int clientWidth, int clientHeight, Placement place)
     {
-        const Geometry window = geometryOf(id);
+        const Geometry window = geometryOf(id_);
         const int border = (window.width - clientWidth) / 2;
         const int top = window.height - clientHeight - border;
         if (border < 0 || (window.width - clientWidth) % 2 != 0 || top < border)
@@ -203,7 +307,7 @@ protected:
         const fs::path shot = dir_ / "shot.png";
         const std::string crop = std::to_string(clientWidth) + "x" + std::to_string(clientHeight) + "+" +
                                  std::to_string(border) + "+" + std::to_string(top);
-        screen_->capture(id, "PNG24", shot, {"-crop", crop, "+repage"});
+        screen_->capture(id_, "PNG24", shot, {"-crop", crop, "+repage"});
         const auto seen = readFramePng(shot.string());
         if (!seen)
             return "no capture in the palette's colours";
@@ -212,55 +316,39 @@ protected:
         return firstDifference(*seen, frame, place);
     }
 
-    // Waits until the window shows the frame; the last difference if it never does.
-    std::string waitForScreen(const std::string& id, const Frame& frame, int clientWidth, int clientHeight,
-                              Placement place)
-    {
-        return waitForNoDifference(10s, 100ms,
-                                   [&] { return differenceFrom(id, frame, clientWidth, clientHeight, place); });
-    }
-
-    // The frame filling a window opened at the scale given.
-    std::string waitForScreen(const std::string& id, const Frame& frame, int scale = 1)
-    {
-        const int width = frame.width * scale;
-        const int height = frame.height * scale;
-        return waitForScreen(id, frame, width, height, {0, 0, width, height});
-    }
-
-    // Resizes the window as a person does, dragging its bottom-right corner,
-    // until its client area has the size given. Needs the frame's size, known
-    // once a screen has been seen.
-    void dragToClientSize(const std::string& id, int clientWidth, int clientHeight)
-    {
-        const Geometry window = geometryOf(id);
-        const int cornerX = window.x + window.width - 2;
-        const int cornerY = window.y + window.height - 2;
-        const int width = clientWidth + 2 * border_;
-        const int height = clientHeight + top_ + border_;
-        tool({"xdotool", "mousemove", std::to_string(cornerX), std::to_string(cornerY), "mousedown", "1",
-              "sleep", "0.2", "mousemove", std::to_string(cornerX + width - window.width),
-              std::to_string(cornerY + height - window.height), "sleep", "0.2", "mouseup", "1"});
-    }
-
-    void expectExit(int status) { expectDemoExit(*demo_, status, 20s, dir_ / "demo.out", dir_ / "demo.err"); }
-
-    static std::vector<Frame> frames_;  // the Linux program's Sin, Cos and Lines
-    static inline std::string framesError_;
-    static bool restarted_;
+    const char* geometry_;
     testing_support::ScratchDir scratch_{"wine-window"};
     const fs::path dir_ = scratch_.path();
     int border_ = 0, top_ = 0;  // Wine's frame around the client area, once seen
     std::optional<VirtualScreen> screen_;
     std::optional<Child> demo_;
+    std::string id_;
 };
 
-std::vector<Frame> WineWindow::frames_;
-bool WineWindow::restarted_ = false;
+INSTANTIATE_TEST_SUITE_P(Wine, WindowKeyScenarios,
+                         ::testing::Values(testing_support::WindowKind{
+                             "WineWindow", [] { return std::make_unique<WineWindow>(); }}),
+                         windowKindName);
+
+// What is the Windows window's own.
+class WineWindowDemo : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { frames_ = renderReferenceFrames(VGADEMO_PATH, framesError_); }
+
+    void SetUp() override
+    {
+        if (const std::string missing = WineWindow().missing(); !missing.empty())
+            GTEST_SKIP() << missing;
+        ASSERT_EQ(frames_.size(), 3u) << "the Linux program's frames: " << framesError_;
+    }
+
+    static inline std::vector<Frame> frames_;  // the Linux program's Sin, Cos and Lines
+    static inline std::string framesError_;
+};
 
 // Without an X display Wine can show no window: the program says so the usual
 // way, whether the window was asked for or chosen by itself.
-TEST_F(WineWindow, WithoutADisplayReportsHardwareNotDetected)
+TEST_F(WineWindowDemo, WithoutADisplayReportsHardwareNotDetected)
 {
     for (const char* driver : {"VGADEMO_DRIVER=window", "VGADEMO_DRIVER"}) {
         SCOPED_TRACE(driver);
@@ -273,9 +361,8 @@ TEST_F(WineWindow, WithoutADisplayReportsHardwareNotDetected)
 }
 
 // The window opens at the largest whole scale that fits the screen, and shows
-// each screen exactly. Shift alone is no key: the Space after it moves on by
-// one screen only.
-TEST_F(WineWindow, ShowsEachScreenExactlyAtScaleOneAndTwo)
+// each screen exactly.
+TEST_F(WineWindowDemo, ShowsEachScreenExactlyAtScaleOneAndTwo)
 {
     const struct {
         const char* screen;
@@ -283,117 +370,107 @@ TEST_F(WineWindow, ShowsEachScreenExactlyAtScaleOneAndTwo)
     } cases[] = {{kScreenForScale1, 1}, {kScreenForScale2, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen);
-        startScreen(c.screen);
-        const std::string id = startDemo();
-        ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.out") << contentsOf(dir_ / "demo.err");
-        ASSERT_EQ(waitForScreen(id, frames_[0], c.scale), "") << "Sin";
-        press("shift");
-        press("space");
-        ASSERT_EQ(waitForScreen(id, frames_[1], c.scale), "") << "Cos";
-        press("Return");
-        ASSERT_EQ(waitForScreen(id, frames_[2], c.scale), "") << "Lines";
-        press("Escape");
-        expectExit(0);
-        demo_.reset();
-        screen_.reset();
+        WineWindow window(c.screen);
+        ASSERT_EQ(window.start(), "");
+        ASSERT_EQ(window.waitForScreen(frames_[0], c.scale), "") << "Sin";
+        window.press({"space"});
+        ASSERT_EQ(window.waitForScreen(frames_[1], c.scale), "") << "Cos";
+        window.press({"Return"});
+        ASSERT_EQ(window.waitForScreen(frames_[2], c.scale), "") << "Lines";
+        window.press({"Escape"});
+        window.expectExit(0);
     }
 }
 
 // Resized, the picture keeps its shape with black bars, at a whole scale where
 // one fits; the window repaints from the frame shown while it waits for a key.
-TEST_F(WineWindow, KeepsItsShapeWhenResized)
+TEST_F(WineWindowDemo, KeepsItsShapeWhenResized)
 {
-    startScreen(kScreenForScale2);
-    const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
-    ASSERT_EQ(waitForScreen(id, frames_[0], 2), "") << "Sin";
-    dragToClientSize(id, 1000, 600);
-    ASSERT_EQ(waitForScreen(id, frames_[0], 1000, 600, {180, 60, 640, 480}), "") << "1000 x 600";
-    dragToClientSize(id, 1280, 990);
-    ASSERT_EQ(waitForScreen(id, frames_[0], 1280, 990, {0, 15, 1280, 960}), "") << "1280 x 990";
-    press("space");
-    ASSERT_EQ(waitForScreen(id, frames_[1], 1280, 990, {0, 15, 1280, 960}), "") << "Cos at 1280 x 990";
-    press("Escape");
-    press("Escape");
-    expectExit(0);
+    WineWindow window(kScreenForScale2);
+    ASSERT_EQ(window.start(), "");
+    ASSERT_EQ(window.waitForScreen(frames_[0], 2), "") << "Sin";
+    window.dragToClientSize(1000, 600);
+    ASSERT_EQ(window.waitForScreen(frames_[0], 1000, 600, {180, 60, 640, 480}), "") << "1000 x 600";
+    window.dragToClientSize(1280, 990);
+    ASSERT_EQ(window.waitForScreen(frames_[0], 1280, 990, {0, 15, 1280, 960}), "") << "1280 x 990";
+    window.press({"space"});
+    ASSERT_EQ(window.waitForScreen(frames_[1], 1280, 990, {0, 15, 1280, 960}), "") << "Cos at 1280 x 990";
+    window.press({"Escape"});
+    window.press({"Escape"});
+    window.expectExit(0);
 }
 
-// An extended key gives two codes, which satisfy two key reads: Sin, then Lines.
-TEST_F(WineWindow, RightOnTheFirstScreenLeadsToLines)
+// Smaller than the frame, the window shows the frame's reduction, 1:1, the same
+// one every driver shows: both axes whole, every dot kept.
+TEST_F(WineWindowDemo, SmallerThanTheFrameShowsTheReductionEveryDriverShows)
 {
-    startScreen(kScreenForScale1);
-    const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
-    ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
-    press("Right");
-    ASSERT_EQ(waitForScreen(id, frames_[2]), "") << "Lines";
-    press("space");
-    expectExit(0);
-}
-
-// The second key arrives while the program still draws after the first: kept.
-TEST_F(WineWindow, KeysTypedAheadAreKept)
-{
-    startScreen(kScreenForScale1);
-    const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
-    ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
-    tool({"xdotool", "key", "space", "space"});
-    ASSERT_EQ(waitForScreen(id, frames_[2]), "") << "Lines";
-    press("space");
-    expectExit(0);
-}
-
-// What a window manager sends when the close button is clicked.
-TEST_F(WineWindow, ClosingTheWindowEndsWithStatusZero)
-{
-    startScreen(kScreenForScale1);
-    const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
-    ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
-    ASSERT_TRUE(testing_support::requestWindowClose(screen_->name(), std::stoul(id)));
-    expectExit(0);
+    WineWindow window;
+    ASSERT_EQ(window.start(), "");
+    ASSERT_EQ(window.waitForScreen(frames_[0]), "") << "Sin";
+    const struct {
+        int width, height;
+    } sizes[] = {{320, 240}, {500, 375}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        const Frame reduced = platform::reduceFrame(frames_[0], size.width, size.height);
+        int wholeRows = 0, wholeColumns = 0;
+        for (int y = 0; y < reduced.height; ++y) {
+            int lit = 0;
+            for (int x = 0; x < reduced.width; ++x)
+                lit += reduced.at(x, y) != 0;
+            wholeRows += lit == reduced.width;
+        }
+        for (int x = 0; x < reduced.width; ++x) {
+            int lit = 0;
+            for (int y = 0; y < reduced.height; ++y)
+                lit += reduced.at(x, y) != 0;
+            wholeColumns += lit == reduced.height;
+        }
+        EXPECT_EQ(wholeRows, 1) << "the horizontal axis";
+        EXPECT_EQ(wholeColumns, 1) << "the vertical axis";
+        window.dragToClientSize(size.width, size.height);
+        EXPECT_EQ(window.waitForScreen(reduced, size.width, size.height, {0, 0, size.width, size.height}), "");
+    }
+    window.press({"Escape"});
+    window.press({"Escape"});
+    window.press({"Escape"});
+    window.expectExit(0);
 }
 
 // Started as Explorer starts a program, no window but the demo's appears (no
 // console window beside it), it has the keyboard, and it ends after the
 // third key.
-TEST_F(WineWindow, StartedAsExplorerStartsItOnlyTheDemosWindowAppearsAndTakesTheKeys)
+TEST_F(WineWindowDemo, StartedAsExplorerStartsItOnlyTheDemosWindowAppearsAndTakesTheKeys)
 {
-    startScreen(kScreenForScale1);
-    startAsExplorerDoes("window", false);
-    const std::string id = screen_->findWindow("vgademo", 30s, 50ms);
-    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "start.err");
-    ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
+    WineWindow window;
+    ASSERT_EQ(window.startScreen(), "");
+    window.startAsExplorerDoes("window", false);
+    ASSERT_EQ(window.findDemoWindow(), "");
+    ASSERT_EQ(window.waitForScreen(frames_[0]), "") << "Sin";
     std::this_thread::sleep_for(1s);  // a console window would be shown by now
-    EXPECT_EQ(shownWindows(), std::vector<std::string>{"vgademo"});
-    press("space");
-    ASSERT_EQ(waitForScreen(id, frames_[1]), "") << "Cos";
-    press("space");
-    ASSERT_EQ(waitForScreen(id, frames_[2]), "") << "Lines";
-    press("space");
-    EXPECT_EQ(screen_->findWindow("vgademo", 0s, 50ms), "");
-    for (int i = 0; i < 100 && !shownWindows().empty(); ++i)
-        std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(shownWindows(), std::vector<std::string>{});
+    EXPECT_EQ(window.shownWindows(), std::vector<std::string>{"vgademo"});
+    window.press({"space"});
+    ASSERT_EQ(window.waitForScreen(frames_[1]), "") << "Cos";
+    window.press({"space"});
+    ASSERT_EQ(window.waitForScreen(frames_[2]), "") << "Lines";
+    window.press({"space"});
+    EXPECT_EQ(window.waitForShownWindows(0), std::vector<std::string>{});
 }
 
 // Started that way with nowhere for its error line, the program shows the line
 // in a message box, and ends with status 10 once it is closed.
-TEST_F(WineWindow, AnErrorWithNoConsoleToShowItInIsShownInAMessageBox)
+TEST_F(WineWindowDemo, AnErrorWithNoConsoleToShowItInIsShownInAMessageBox)
 {
-    startScreen(kScreenForScale1);
-    startAsExplorerDoes("nosuch", true, "msgbox");
-    const std::string box = screen_->findWindow("vgademo", 30s, 50ms);
-    ASSERT_FALSE(box.empty()) << "no message box: " << contentsOf(dir_ / "start.err");
-    EXPECT_EQ(shownWindows(), std::vector<std::string>{"vgademo"});
+    WineWindow window;
+    ASSERT_EQ(window.startScreen(), "");
+    window.startAsExplorerDoes("nosuch", true, "msgbox");
+    ASSERT_EQ(window.findDemoWindow(), "") << "no message box";
+    EXPECT_EQ(window.shownWindows(), std::vector<std::string>{"vgademo"});
     // Wine's trace of the box's text.
-    EXPECT_NE(contentsOf(dir_ / "start.err").find("L\"Error: Device driver file not found (nosuch)\""),
-              std::string::npos)
-        << contentsOf(dir_ / "start.err");
-    tool({"xdotool", "windowfocus", box});
-    press("Return");
-    const Ending ending = demo_->wait(20s);
+    const std::string trace = contentsOf(window.dir() / "demo.err");
+    EXPECT_NE(trace.find("L\"Error: Device driver file not found (nosuch)\""), std::string::npos) << trace;
+    window.press({"Return"});
+    const Ending ending = window.waitForEnd();
     EXPECT_TRUE(ending.exited);
     EXPECT_EQ(ending.status, 10);
 }
@@ -401,107 +478,59 @@ TEST_F(WineWindow, AnErrorWithNoConsoleToShowItInIsShownInAMessageBox)
 // Alt+Space opens the window menu over the picture, the system's key as in
 // every window; Escape closes the menu without reaching the demo, which stays
 // on Sin; Alt+F4 closes the window.
-TEST_F(WineWindow, AltSpaceOpensTheWindowMenuAndAltF4Closes)
+TEST_F(WineWindowDemo, AltSpaceOpensTheWindowMenuAndAltF4Closes)
 {
-    startScreen(kScreenForScale1);
-    const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
-    ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
-    press("alt+space");
-    std::vector<std::string> shown;
-    for (int i = 0; i < 50 && (shown = shownWindows()).size() < 2; ++i)
-        std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(shown.size(), 2u) << "no window menu beside the demo's window";
-    press("Escape");
-    for (int i = 0; i < 50 && shownWindows().size() > 1; ++i)
-        std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(shownWindows(), std::vector<std::string>{"vgademo"});
-    EXPECT_EQ(waitForScreen(id, frames_[0]), "") << "Sin, after the menu";
-    press("alt+F4");
-    expectExit(0);
+    WineWindow window;
+    ASSERT_EQ(window.start(), "");
+    ASSERT_EQ(window.waitForScreen(frames_[0]), "") << "Sin";
+    window.press({"alt+space"});
+    EXPECT_EQ(window.waitForShownWindows(2).size(), 2u) << "no window menu beside the demo's window";
+    window.press({"Escape"});
+    EXPECT_EQ(window.waitForShownWindows(1), std::vector<std::string>{"vgademo"});
+    EXPECT_EQ(window.waitForScreen(frames_[0]), "") << "Sin, after the menu";
+    window.press({"alt+F4"});
+    window.expectExit(0);
 }
 
 // A character outside ASCII is one key, as any other, typed on a French
 // keyboard (Wine reads the layout as the program starts): é moves on by one
 // screen, and so does §, which the PC's character set lacks.
-TEST_F(WineWindow, ACharacterOutsideAsciiIsOneKey)
+TEST_F(WineWindowDemo, ACharacterOutsideAsciiIsOneKey)
 {
-    startScreen(kScreenForScale1);
-    if (tool({"setxkbmap", "-layout", "fr", "-print"}).empty())
+    WineWindow window;
+    ASSERT_EQ(window.startScreen(), "");
+    if (window.tool({"setxkbmap", "-layout", "fr", "-print"}).empty())
         GTEST_SKIP() << "setxkbmap cannot set a French layout";
-    tool({"setxkbmap", "-layout", "fr"});
-    const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
-    ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
-    press("eacute");
-    ASSERT_EQ(waitForScreen(id, frames_[1]), "") << "Cos, after é";
-    press("section");
-    ASSERT_EQ(waitForScreen(id, frames_[2]), "") << "Lines, after §";
-    press("space");
-    expectExit(0);
+    window.tool({"setxkbmap", "-layout", "fr"});
+    ASSERT_EQ(window.startDemo(), "");
+    ASSERT_EQ(window.waitForScreen(frames_[0]), "") << "Sin";
+    window.press({"eacute"});
+    ASSERT_EQ(window.waitForScreen(frames_[1]), "") << "Cos, after é";
+    window.press({"section"});
+    ASSERT_EQ(window.waitForScreen(frames_[2]), "") << "Lines, after §";
+    window.press({"space"});
+    window.expectExit(0);
 }
 
-// Smaller than the frame, the window shows the frame's reduction, 1:1, the same
-// one every driver shows: both axes whole, every dot kept.
-TEST_F(WineWindow, SmallerThanTheFrameShowsTheReductionEveryDriverShows)
-{
-    startScreen(kScreenForScale1);
-    const std::string id = startDemo();
-    ASSERT_FALSE(id.empty()) << "no window: " << contentsOf(dir_ / "demo.err");
-    ASSERT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
-    const struct {
-        int width, height;
-    } sizes[] = {{320, 240}, {500, 375}};
-    for (const auto& size : sizes) {
-        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
-        const Frame reduced = platform::reduceFrame(frames_[0], size.width, size.height);
-        const auto lit = [&](int x, int y) { return reduced.at(x, y) != 0; };
-        int wholeRows = 0, wholeColumns = 0;
-        for (int y = 0; y < reduced.height; ++y) {
-            int n = 0;
-            for (int x = 0; x < reduced.width; ++x)
-                n += lit(x, y);
-            wholeRows += n == reduced.width;
-        }
-        for (int x = 0; x < reduced.width; ++x) {
-            int n = 0;
-            for (int y = 0; y < reduced.height; ++y)
-                n += lit(x, y);
-            wholeColumns += n == reduced.height;
-        }
-        EXPECT_EQ(wholeRows, 1) << "the horizontal axis";
-        EXPECT_EQ(wholeColumns, 1) << "the vertical axis";
-        dragToClientSize(id, size.width, size.height);
-        EXPECT_EQ(waitForScreen(id, reduced, size.width, size.height, {0, 0, size.width, size.height}), "");
-    }
-    press("Escape");
-    press("Escape");
-    press("Escape");
-    expectExit(0);
-}
-
-// Ctrl-C in the console the demo was started from (vgademo.com, in a terminal
-// that Wine makes a console of) reaches vgademo.exe, which joined that
-// console: it ends with 130, and vgademo.com with it.
-TEST_F(WineWindow, CtrlCInTheConsoleEndsWithStatus130)
+// Ctrl-C in a real console (a terminal that Wine makes one of) where
+// vgademo.com was started reaches vgademo.exe, which joined that console: it
+// ends with 130, and vgademo.com with it.
+TEST_F(WineWindowDemo, CtrlCInARealConsoleEndsWithStatus130)
 {
     const std::string tmux = "/usr/bin/tmux";
     if (!fs::exists(tmux))
         GTEST_SKIP() << "tmux is not installed";
-    startScreen(kScreenForScale1);
+    WineWindow window;
+    ASSERT_EQ(window.startScreen(), "");
     const std::string socket = "vgademo-wine-" + std::to_string(::getpid());
-    const fs::path status = dir_ / "status";
-    const std::string console = fs::path(VGADEMO_WINDOWS_EXE).replace_extension(".com").string();
-    const std::string command = std::string("VGADEMO_DRIVER=window DISPLAY=") + screen_->name() + " '" +
-                                VGADEMO_WINE_ENV + "' '" + VGADEMO_WINE_DIR + "' run wine '" + console +
-                                "'; echo $? >'" + status.string() + "'";
+    const fs::path status = window.dir() / "status";
+    const std::string command = "VGADEMO_DRIVER=window DISPLAY=" + window.screenName() + " '" + VGADEMO_WINE_ENV +
+                                "' '" + VGADEMO_WINE_DIR + "' run wine '" + consoleProgram() + "'; echo $? >'" +
+                                status.string() + "'";
     ASSERT_EQ(runProgram({tmux, "-L", socket, "new-session", "-d", "-x", "80", "-y", "24", command}, {}).exitStatus,
               0);
-    const std::string id = screen_->findWindow("vgademo", 30s, 50ms);
-    EXPECT_FALSE(id.empty()) << "no window";
-    if (!id.empty()) {
-        EXPECT_EQ(waitForScreen(id, frames_[0]), "") << "Sin";
-    }
+    EXPECT_EQ(window.findDemoWindow(), "");
+    EXPECT_EQ(window.waitForScreen(frames_[0]), "") << "Sin";
     runProgram({tmux, "-L", socket, "send-keys", "C-c"}, {});
     for (int i = 0; i < 200 && contentsOf(status).empty(); ++i)
         std::this_thread::sleep_for(100ms);
