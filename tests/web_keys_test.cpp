@@ -85,8 +85,18 @@ TEST(WebKeys, NamesAndModifiersGiveTheCodesOfAPc)
         // AltGr held alone is no shortcut: a key that types no character still counts.
         {"ArrowUp", mod::altGraph, ext(scan::up)},
         {"ArrowUp", mod::ctrl | mod::alt | mod::altGraph, "none"},
-        // Nothing: modifiers alone, names that are no key of a PC,
-        // characters outside ASCII.
+        // Characters outside ASCII are one key each, as a PC codes them, '?'
+        // where it has no code; with AltGr too, but not in a shortcut.
+        {"\xc3\xa9", 0, "char 130"},                      // é
+        {"\xc3\x89", mod::altGraph, "char 144"},          // É
+        {"\xc3\x9f", 0, "char 225"},                      // ß
+        {"\xe2\x82\xac", mod::altGraph, "char 63"},      // €, not in the PC's set
+        {"\xf0\x9f\x98\x80", 0, "char 63"},              // an emoji
+        {"e\xcc\x81", 0, "char 63"},                      // e and a combining accent: one key
+        {"\xc3\xa9", mod::ctrl, "none"},
+        {"\xc3\xa9", mod::alt, "none"},
+        // Nothing: modifiers alone, names that are no key of a PC, text that
+        // is not UTF-8 or holds a control character.
         {"Shift", mod::ctrl, "none"},
         {"Control", mod::ctrl, "none"},
         {"Alt", mod::alt, "none"},
@@ -102,7 +112,13 @@ TEST(WebKeys, NamesAndModifiersGiveTheCodesOfAPc)
         {"\x7f", 0, "none"},
         {std::string(1, '\0'), 0, "none"},
         {std::string("Enter\0", 6), 0, "none"},
-        {"\xc3\xa9", 0, "none"},  // é
+        {"\xc3", 0, "none"},                  // cut short
+        {"\xc3\xa9\xa9", 0, "none"},          // a stray continuation byte
+        {"\xc0\xa9", 0, "none"},              // overlong
+        {"\xed\xa0\x80", 0, "none"},          // a lone surrogate
+        {"\xf4\x90\x80\x80", 0, "none"},      // beyond Unicode
+        {"\xc2\x85", 0, "none"},              // a C1 control character
+        {"\xc3\xa9\n", 0, "none"},
         {"enter", 0, "none"},
     };
     for (const auto& c : cases)
