@@ -160,56 +160,65 @@ function onPress(event) {
     event.preventDefault();
 }
 
-// What the page needs of a content security policy, directive by directive,
-// and what for. The inline script's hash is the one of the slash redirect in
-// index.html.
+// What the page needs of a content security policy, directive by directive.
+// The inline script's hash is the one of the slash redirect in index.html.
 const policyNeeds = {
-  "script-src": ["'self' 'wasm-unsafe-eval' 'sha256-3350w0cm8vj+p3YEx5PjTYzmvxxVFAhFbOQwlfT6NTk='",
-                 `${files.program} and WebAssembly`],
-  "connect-src": ["'self'", files.wasm],
-  "style-src": ["'self'", files.style],
-  "img-src": ["'self'", files.icon],
+  "script-src": "'self' 'wasm-unsafe-eval' 'sha256-qFwEUzdpYn4oXzCDnrr7CQ5rm7/HUR5jtcDlJJBF2Mc='",
+  "connect-src": "'self'",
+  "style-src": "'self'",
+  "img-src": "'self'",
 };
-const policyBlocks = new Set();  // the directives of policyNeeds seen blocking something
+const policyBlocks = new Map();  // each directive of policyNeeds seen blocking: what it blocked
 let policyFailed = false;
+
+function policyBlocked(directive, what) {
+  if (!policyBlocks.has(directive))
+    policyBlocks.set(directive, new Set());
+  policyBlocks.get(directive).add(what);
+}
 
 // Says every directive a policy must change for the demo, once a block has
 // stopped it; said again as further blocks come to light.
 function sayPolicyFailure() {
   const needed = Object.keys(policyNeeds).filter(directive => policyBlocks.has(directive))
-    .map(directive => `${directive} ${policyNeeds[directive][0]} (for ${policyNeeds[directive][1]})`);
+    .map(directive => `${directive} ${policyNeeds[directive]} (for ${[...policyBlocks.get(directive)].join(", ")})`);
   fail(`${failureStart()}a content security policy blocks it. It needs ${needed.join("; ")}.`, 2, true);
 }
 
 // A policy that keeps the program from loading or compiling stops the demo;
 // then whatever else the policy blocks is looked for, so that the host can
-// mend it all at once: WebAssembly compiled from a few bytes, and the style
-// sheet and icon asked for again (blocked before this script ran, they could
-// not be seen). Other blocks alone do not stop the demo; a report-only policy
-// blocks nothing.
+// mend it all at once. Other blocks alone do not stop the demo (the slash
+// redirect is not needed where the address has its slash); a report-only
+// policy blocks nothing.
 function onPolicyViolation(event) {
   const directive = (event.effectiveDirective || event.violatedDirective || "").split(" ")[0]
     .replace(/-(elem|attr)$/, "");
   if (event.disposition === "report" || run.screen || !(directive in policyNeeds))
     return;
-  if (directive === "script-src" && event.blockedURI === "inline")
-    return;  // the slash redirect: the page works without it where its address has the slash
-  policyBlocks.add(directive);
+  const uri = event.blockedURI || "";
+  policyBlocked(directive, uri === "wasm-eval" ? "WebAssembly" : uri === "inline" ? "the slash redirect"
+                         : uri.slice(uri.lastIndexOf("/") + 1) || uri);
   if (policyFailed) {
     sayPolicyFailure();
-  } else if (directive === "script-src" || directive === "connect-src") {
+  } else if ((directive === "script-src" && uri !== "inline") || directive === "connect-src") {
     policyFailed = true;
     lookForOtherBlocks();
     sayPolicyFailure();
   }
 }
 
+// What else the policy blocks that this script could not see: WebAssembly
+// (compiled from a few bytes), the slash redirect (blocked before this script
+// ran, it left no mark), and the style sheet and icon (asked for again: the
+// blocks that come of it are seen).
 function lookForOtherBlocks() {
   try {
     new WebAssembly.Module(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
   } catch {
-    policyBlocks.add("script-src");
+    policyBlocked("script-src", "WebAssembly");
   }
+  if (document.documentElement.dataset.slash !== "checked")
+    policyBlocked("script-src", "the slash redirect");
   const sheet = document.createElement("link");
   sheet.rel = "stylesheet";
   sheet.href = files.style;
@@ -229,13 +238,44 @@ async function whyNotLoaded(name) {
   }
 }
 
-// Fetches and compiles the program's WebAssembly while its script loads. A
-// host that sends it with a type other than application/wasm gets it
-// compiled from the whole file, still fetched once.
+// The page's own store of the wasm, kept beside the browser's cache: a
+// revisit without a network finds it there in every browser (WebKit's fetch()
+// may not be given what its cache holds). Its name changes with its content,
+// so what is kept under it never goes stale; other versions are forgotten.
+// None where the browser has no such store (a page not served over HTTPS or
+// from this machine) or refuses it.
+async function openStore() {
+  try {
+    return window.caches ? await caches.open("vgademo " + new URL(".", location.href).pathname) : null;
+  } catch {
+    return null;
+  }
+}
+
+async function fetchProgram() {
+  const store = await openStore();
+  const kept = store && await store.match(files.wasm).catch(() => undefined);
+  if (kept)
+    return kept;
+  const response = await fetch(files.wasm, {credentials: "same-origin"});
+  if (store && response.ok) {
+    const url = new URL(files.wasm, location.href).href;
+    store.put(url, response.clone())
+      .then(() => store.keys())
+      .then(requests => Promise.all(requests.filter(request => request.url !== url)
+                                            .map(request => store.delete(request))))
+      .catch(() => {});  // not kept: the next visit asks the network again
+  }
+  return response;
+}
+
+// Fetches (or finds kept) and compiles the program's WebAssembly while its
+// script loads. A host that sends it with a type other than application/wasm
+// gets it compiled from the whole file, still fetched once.
 async function compileProgram() {
   let response;
   try {
-    response = await fetch(files.wasm, {credentials: "same-origin"});
+    response = await fetchProgram();
   } catch (error) {
     throw new Error(`${files.wasm} did not load (${error.message})`);
   }

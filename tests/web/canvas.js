@@ -1,7 +1,11 @@
 // What the browser tests read off the page's canvas, the same in every engine:
-// its pixels, and a wait until it holds a given frame.
+// its pixels, and a wait until it holds a given frame; and the frames as the
+// page must draw them reduced.
 
 "use strict";
+const fs = require("node:fs");
+const path = require("node:path");
+const {execFileSync} = require("node:child_process");
 
 const timeoutMs = 10000;
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
@@ -53,4 +57,12 @@ async function waitForCanvas(page, frame) {
   return difference;
 }
 
-module.exports = {timeoutMs, sleep, canvasPixels, differenceInside, waitForCanvas};
+// The frames of FRAMES_DIR as the reduction draws them at width x height
+// (tests/web/reduce_frames, named by REDUCE_FRAMES), as {width, height, data}.
+function reducedFrames(framesDir, width, height) {
+  execFileSync(process.env.REDUCE_FRAMES, [framesDir, String(width), String(height)]);
+  return [1, 2, 3].map(n => ({width, height,
+                              data: fs.readFileSync(path.join(framesDir, `frame-${n}-${width}x${height}.rgba`))}));
+}
+
+module.exports = {timeoutMs, sleep, canvasPixels, differenceInside, waitForCanvas, reducedFrames};

@@ -21,11 +21,10 @@ const {test, before, after} = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const {execFileSync} = require("node:child_process");
 const {PNG} = require("pngjs");
 const {missing, launch} = require("./engines.js");
 const {serveSite, prefix} = require("./site_server.js");
-const {timeoutMs, sleep, canvasPixels, differenceInside, waitForCanvas} = require("./canvas.js");
+const {timeoutMs, sleep, differenceInside, waitForCanvas, reducedFrames} = require("./canvas.js");
 
 const [engine, siteDir, framesDir, updatedSiteDir] = process.argv.slice(2);
 const absent = missing(engine);
@@ -172,13 +171,6 @@ test(`${engine}: the browser's shortcuts and modifier keys are left to the brows
   await finish(page);
 });
 
-// The frames as the reduction draws them at width x height (tests/web/reduce_frames).
-function reducedFrames(width, height) {
-  execFileSync(process.env.REDUCE_FRAMES, [framesDir, String(width), String(height)]);
-  return [1, 2, 3].map(n => ({width, height,
-                              data: fs.readFileSync(path.join(framesDir, `frame-${n}-${width}x${height}.rgba`))}));
-}
-
 // Whether the image has a row and a column lit from end to end: the axes.
 function axesWhole(image) {
   const lit = (x, y) => image.data.subarray(4 * (y * image.width + x), 4 * (y * image.width + x) + 3).some(c => c);
@@ -205,7 +197,10 @@ for (const {viewport, ratio, size} of smallWindows) {
     if (ratio !== 1 && !browser.setsRatio)
       return t.skip(`${engine}'s driver cannot set a device-pixel ratio of ${ratio}`);
     const page = await openDemo(t, viewport, ratio);
-    const expected = whole ? frames : reducedFrames(size.width, size.height);
+    const inner = await page.evaluate(() => [innerWidth, innerHeight]);
+    if (inner[0] !== viewport.width || inner[1] !== viewport.height)
+      return t.skip(`${engine}'s window is no smaller than ${inner[0]} x ${inner[1]}`);
+    const expected = whole ? frames : reducedFrames(framesDir, size.width, size.height);
     for (const [i, name] of ["Sin", "Cos", "Lines"].entries()) {
       assert.equal(await waitForCanvas(page, expected[i]), "", name);
       if (i < 2)
@@ -280,12 +275,20 @@ test(`${engine}: an update reaches a returning visitor`, {skip}, async t => {
 });
 
 // Served at the folder's address without its slash, the page goes to the
-// address with it, and runs.
+// address with it before asking for any of its files (from the folder above),
+// and runs. In WebKit the test's own first script, put before the redirect,
+// is asked for there, and while the page waits for it the browser looks ahead
+// and asks for the page's files there too.
 test(`${engine}: the folder's address without its slash`, {skip}, async t => {
   host.redirectFolder = false;
   t.after(() => { host.redirectFolder = true; });
+  const from = served.length;
   const page = await openDemo(t, {width: 1000, height: 700}, 1, site.slice(0, -1));
   assert.equal(await page.evaluate(() => location.href), site);
+  const above = served.slice(from).filter(name => !name.startsWith(prefix) && name !== prefix.slice(0, -1));
+  if (!browser.firstScript)
+    assert.deepEqual(above, []);
+  served.splice(from, served.length - from, ...served.slice(from).filter(name => !above.includes(name)));
   assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
   await page.press("Space");
   assert.equal(await waitForCanvas(page, frames[1]), "", "Cos");
@@ -297,7 +300,8 @@ test(`${engine}: a strict host policy names every directive it must change`, {sk
   host.policy = "default-src 'none'; script-src 'self'";
   t.after(() => { host.policy = null; });
   const page = await browser.newPage({width: 1000, height: 700});
-  t.after(() => page.close());
+  let closed = false;
+  t.after(() => closed || page.close());
   await page.goto(site);
   const needs = ["script-src", "connect-src", "style-src", "img-src"];
   let said;
@@ -314,6 +318,9 @@ test(`${engine}: a strict host policy names every directive it must change`, {sk
   const named = match[1].split("; ").map(part => part.replace(/ \(for [^)]*\)$/, ""));
   assert.deepEqual(named.map(part => part.split(" ")[0]), needs, said);
   assert.equal(await page.evaluate(() => document.getElementById("text").textContent), said);
+
+  await page.close();  // WebKitWebDriver drives one page at a time
+  closed = true;
 
   host.policy = ["default-src 'none'", ...named].join("; ");
   const mended = await openDemo(t, {width: 1000, height: 700});
