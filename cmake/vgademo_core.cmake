@@ -1,14 +1,16 @@
-# The targets the Linux and the Windows program share, included from the root
-# CMakeLists.txt and from platform/windows/windows.cmake. Each then adds its
-# own: the png encoder and its libraries to vga_platform_core, its drivers to
-# vga_drivers.
+# The targets every build shares (the Linux program from the root
+# CMakeLists.txt, the Windows program from cmake/windows.cmake, the web page
+# from cmake/web.cmake). Each build then picks its drivers: it adds their
+# folders below platform/ and links their libraries into vga_drivers.
+# driver_table names the build's table of drivers (platform/drivers.cpp unless
+# set before this file is included).
 
 # Pure code: no platform calls beyond the graphics operations.
 add_library(vga_trig STATIC trig/trig.cpp)
-target_include_directories(vga_trig PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(vga_trig PUBLIC ${PROJECT_SOURCE_DIR})
 
 add_library(vga_lines STATIC lines/parametric_lines.cpp lines/iterative_line.cpp)
-target_include_directories(vga_lines PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(vga_lines PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vga_lines PUBLIC vga_platform_core)
 
 add_library(vga_screens STATIC demo/screens.cpp)
@@ -20,13 +22,15 @@ add_library(vga_platform_core STATIC
   platform/font8x8.cpp
   platform/frame_reduction.cpp
   platform/keys.cpp
-  platform/driver_choice.cpp
-  platform/png/png_display.cpp)
-target_include_directories(vga_platform_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  platform/driver_choice.cpp)
+target_include_directories(vga_platform_core PUBLIC ${PROJECT_SOURCE_DIR})
 
-# The driver table and the drivers built into it. Linked as objects into each
-# program, so the layer always finds the table.
-add_library(vga_drivers OBJECT platform/drivers.cpp)
+# The driver table; each build links the drivers it picks into it. Linked as
+# objects into each program, so the layer always finds the table.
+if(NOT DEFINED driver_table)
+  set(driver_table platform/drivers.cpp)
+endif()
+add_library(vga_drivers OBJECT ${driver_table})
 target_link_libraries(vga_drivers PUBLIC vga_platform_core)
 
 add_executable(vgademo demo/main.cpp)

@@ -1,6 +1,6 @@
 # Packages of the Windows program: a zip (cpack -G ZIP) and an installer
 # (cpack -G NSIS), each with vgademo.exe, the README and the copyright file.
-# Included from platform/windows/windows.cmake.
+# Included from cmake/windows.cmake.
 
 install(TARGETS vgademo RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION .)

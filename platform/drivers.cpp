@@ -1,7 +1,7 @@
 // The table of built-in display drivers, in the order of the automatic choice.
 // The window and terminal drivers are in it where the build found their
 // libraries (see the root CMakeLists.txt); the png driver always is. The
-// Windows program (platform/windows/windows.cmake) has its own window driver
+// Windows program (cmake/windows.cmake) has its own window driver
 // and no terminal driver.
 
 #include "platform/display.h"
@@ -10,7 +10,7 @@
 #include "platform/gdi/gdi_display.h"
 #endif
 #ifdef VGADEMO_WINDOW_DRIVER
-#include "platform/window/window_display.h"
+#include "platform/sdl/sdl_display.h"
 #endif
 #ifdef VGADEMO_TERMINAL_DRIVER
 #include "platform/terminal/terminal_display.h"

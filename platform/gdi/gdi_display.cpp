@@ -18,7 +18,7 @@
 #include "platform/gdi/gdi_keys.h"
 #include "platform/graphics.h"
 #include "platform/palette.h"
-#include "platform/window_layout.h"
+#include "platform/window_placement.h"
 
 namespace platform {
 

@@ -25,7 +25,7 @@
 
 #include "child_process.h"
 #include "platform/display.h"
-#include "platform/window_layout.h"
+#include "platform/window_placement.h"
 #include "png_reader.h"
 #include "process.h"
 #include "window_x11.h"

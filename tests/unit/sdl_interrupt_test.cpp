@@ -9,7 +9,7 @@
 #include <csignal>
 #include <thread>
 
-#include "platform/window/window_interrupt.h"
+#include "platform/sdl/sdl_interrupt.h"
 
 using namespace std::chrono_literals;
 using platform::InterruptWatch;

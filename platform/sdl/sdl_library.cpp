@@ -1,4 +1,4 @@
-#include "platform/window/sdl_library.h"
+#include "platform/sdl/sdl_library.h"
 
 #include <dlfcn.h>
 

@@ -1,5 +1,5 @@
 # Cross-builds the Windows program on Debian with mingw-w64:
-#   cmake -S . -B build-windows --toolchain platform/windows/mingw-w64.cmake
+#   cmake -S . -B build-windows --toolchain cmake/mingw-w64.cmake
 # The -posix compilers, because the default ones have no std::thread. The
 # program is linked statically (libgcc, libstdc++, winpthread), so vgademo.exe
 # needs no DLL beside it.

@@ -1,4 +1,4 @@
-#include "platform/window/window_keys.h"
+#include "platform/sdl/sdl_keys.h"
 
 #include <span>
 

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <thread>
 
-#include "platform/window/sdl_library.h"
+#include "platform/sdl/sdl_library.h"
 
 namespace platform {
 

@@ -19,7 +19,7 @@
 
 #include "platform/display.h"
 #include "child_process.h"
-#include "platform/window_layout.h"
+#include "platform/window_placement.h"
 #include "png_reader.h"
 #include "process.h"
 #include "window_x11.h"

@@ -11,7 +11,7 @@
 // that alone would miss a Ctrl-C that comes just before the wait begins, or
 // that the kernel hands to another thread. The event cannot be missed.
 
-#include "platform/window/window_interrupt.h"
+#include "platform/sdl/sdl_interrupt.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/window_keys.h"
-#include "platform/window_layout.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/window_placement.h"
 
 using platform::Key;
 using platform::Placement;

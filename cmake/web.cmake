@@ -1,33 +1,18 @@
 # The web page: the demo compiled with Emscripten into site/ (index.html and
 # page.js, vgademo.css, icon.svg, vgademo.js, vgademo.wasm, each named after its
 # content, see cmake/web_site.cmake), a folder any static web server can
-# serve. The same
-# sources as the native program; only the driver table differs, with the
-# browser driver alone, so no native library is looked for.
+# serve. The same core as the native program; only the driver table differs
+# (platform/web/web_drivers.cpp), with the browser driver alone, so no native
+# library is looked for.
 
 set(web_site_dir ${CMAKE_BINARY_DIR}/site)
 set(web_program_dir ${CMAKE_BINARY_DIR}/program)
 
-add_executable(vgademo
-  demo/main.cpp
-  demo/screens.cpp
-  trig/trig.cpp
-  lines/parametric_lines.cpp
-  lines/iterative_line.cpp
-  platform/graphics.cpp
-  platform/font8x8.cpp
-  platform/frame_reduction.cpp
-  platform/keys.cpp
-  platform/driver_choice.cpp
-  platform/web/web_drivers.cpp
-  platform/web/web_display.cpp
-  platform/web/web_keys.cpp)
-target_include_directories(vgademo PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+set(driver_table platform/web/web_drivers.cpp)
+include(cmake/vgademo_core.cmake)
 
-if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-  target_compile_options(vgademo PRIVATE -flto)
-  target_link_options(vgademo PRIVATE -flto)
-endif()
+add_subdirectory(platform/web)
+target_link_libraries(vga_drivers PUBLIC vga_driver_web)
 
 # ASYNCIFY lets getch wait for a key while the page keeps running. The page
 # starts main itself (INVOKE_RUN=0) to learn its exit status. The demo reads

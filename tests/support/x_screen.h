@@ -13,7 +13,7 @@
 
 #include "child_process.h"
 #include "platform/display.h"
-#include "platform/window_layout.h"
+#include "platform/window_placement.h"
 
 namespace testing_support {
 

@@ -5,20 +5,20 @@
 //
 // The window repaints itself from the last frame shown while the program waits
 // for a key; while the program draws, events wait in SDL's queue. Waiting, it
-// sleeps until the display server or a Ctrl-C wakes it (window_interrupt.h).
+// sleeps until the display server or a Ctrl-C wakes it (sdl_interrupt.h).
 
 #include <array>
 #include <cstdlib>
 #include <deque>
 #include <optional>
 
-#include "platform/window/window_display.h"
+#include "platform/sdl/sdl_display.h"
 #include "platform/graphics.h"
 #include "platform/palette.h"
-#include "platform/window/sdl_library.h"
-#include "platform/window/window_interrupt.h"
-#include "platform/window/window_keys.h"
-#include "platform/window_layout.h"
+#include "platform/sdl/sdl_library.h"
+#include "platform/sdl/sdl_interrupt.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/window_placement.h"
 
 namespace platform {
 

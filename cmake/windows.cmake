@@ -1,0 +1,24 @@
+# The Windows program, cross-built with mingw-w64 (cmake/mingw-w64.cmake):
+# vgademo.exe, linked statically, with the png driver and the window driver of
+# Win32 and GDI. The png driver encodes with the Windows Imaging Component, so
+# no library beyond the system's is needed; the terminal driver is not built
+# for Windows. Included from the root CMakeLists.txt.
+
+# Unicode Win32 calls (CreateFileW, ...), and the slimmer windows.h.
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+
+# The pure code, the graphics layer, the driver table and the program, as in
+# the Linux build.
+include(cmake/vgademo_core.cmake)
+
+# The drivers: png and the Win32/GDI window.
+add_subdirectory(platform/png)
+add_subdirectory(platform/gdi)
+target_link_libraries(vga_drivers PUBLIC vga_driver_png vga_driver_gdi)
+
+include(packaging/windows_packaging.cmake)
+
+include(CTest)
+if(BUILD_TESTING)
+  add_subdirectory(tests/windows)
+endif()
