@@ -196,14 +196,29 @@ function onPolicyViolation(event) {
   if (event.disposition === "report" || run.screen || !(directive in policyNeeds))
     return;
   const uri = event.blockedURI || "";
-  policyBlocked(directive, uri === "wasm-eval" ? "WebAssembly" : uri === "inline" ? "the slash redirect"
+  onPolicyBlock(directive, uri === "wasm-eval" ? "WebAssembly" : uri === "inline" ? "the slash redirect"
                          : uri.slice(uri.lastIndexOf("/") + 1) || uri);
+}
+
+function onPolicyBlock(directive, what) {
+  policyBlocked(directive, what);
   if (policyFailed) {
     sayPolicyFailure();
-  } else if ((directive === "script-src" && uri !== "inline") || directive === "connect-src") {
+  } else if ((directive === "script-src" && what !== "the slash redirect") || directive === "connect-src") {
     policyFailed = true;
     lookForOtherBlocks();
     sayPolicyFailure();
+  }
+}
+
+// Whether a policy keeps WebAssembly from running: an empty module, compiled
+// and instantiated (WebKit refuses only the second, and reports no violation).
+function wasmBlocked() {
+  try {
+    new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0])));
+    return false;
+  } catch {
+    return true;
   }
 }
 
@@ -212,11 +227,8 @@ function onPolicyViolation(event) {
 // ran, it left no mark), and the style sheet and icon (asked for again: the
 // blocks that come of it are seen).
 function lookForOtherBlocks() {
-  try {
-    new WebAssembly.Module(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
-  } catch {
+  if (wasmBlocked())
     policyBlocked("script-src", "WebAssembly");
-  }
   if (document.documentElement.dataset.slash !== "checked")
     policyBlocked("script-src", "the slash redirect");
   const sheet = document.createElement("link");
@@ -295,8 +307,12 @@ function loadProgram() {
   program.catch(error => fail(failureStart() + error.message + "."));
   Module.instantiateWasm = (imports, receiveInstance) => {
     program.then(module => WebAssembly.instantiate(module, imports)
-                             .then(instance => receiveInstance(instance, module),
-                                   error => fail(`${failureStart()}${files.wasm} could not be started (${error.message}).`)),
+                             .then(instance => receiveInstance(instance, module), error => {
+                               if (wasmBlocked())
+                                 onPolicyBlock("script-src", "WebAssembly");
+                               else
+                                 fail(`${failureStart()}${files.wasm} could not be started (${error.message}).`);
+                             }),
                  () => {});  // already said
     return {};
   };

@@ -296,14 +296,21 @@ test(`${engine}: the folder's address without its slash`, {skip}, async t => {
 
 // A host's strict policy is explained whole: every directive the page needs
 // is named at once, and a policy with those runs the demo with nothing blocked.
-test(`${engine}: a strict host policy names every directive it must change`, {skip}, async t => {
-  host.policy = "default-src 'none'; script-src 'self'";
+// WebKit refuses WebAssembly only when it is instantiated, and reports no
+// violation then: the second policy shows that it is named there too.
+const strictPolicies = [
+  {policy: "default-src 'none'; script-src 'self'", needs: ["script-src", "connect-src", "style-src", "img-src"],
+   mendedFrom: ["default-src 'none'"]},
+  {policy: "script-src 'self'", needs: ["script-src"], mendedFrom: []},
+];
+for (const {policy, needs, mendedFrom} of strictPolicies)
+test(`${engine}: the host policy "${policy}" is explained whole`, {skip}, async t => {
+  host.policy = policy;
   t.after(() => { host.policy = null; });
   const page = await browser.newPage({width: 1000, height: 700});
   let closed = false;
   t.after(() => closed || page.close());
   await page.goto(site);
-  const needs = ["script-src", "connect-src", "style-src", "img-src"];
   let said;
   try {
     said = await waitFor(page, directives => {
@@ -313,6 +320,7 @@ test(`${engine}: a strict host policy names every directive it must change`, {sk
   } catch (error) {
     throw new Error(error.message + ": " + await page.evaluate(() => window.vgademo && window.vgademo.failure));
   }
+  console.log("# " + said);
   const match = /^The demo could not start: a content security policy blocks it\. It needs (.*)\.$/.exec(said);
   assert.ok(match, said);
   const named = match[1].split("; ").map(part => part.replace(/ \(for [^)]*\)$/, ""));
@@ -322,7 +330,7 @@ test(`${engine}: a strict host policy names every directive it must change`, {sk
   await page.close();  // WebKitWebDriver drives one page at a time
   closed = true;
 
-  host.policy = ["default-src 'none'", ...named].join("; ");
+  host.policy = [...mendedFrom, ...named].join("; ");
   const mended = await openDemo(t, {width: 1000, height: 700});
   assert.equal(await waitForCanvas(mended, frames[0]), "", "Sin under " + host.policy);
   assert.equal(await mended.evaluate(() => getComputedStyle(document.body).backgroundColor), "rgb(0, 0, 0)");
