@@ -264,25 +264,34 @@ async function openStore() {
   }
 }
 
-async function fetchProgram() {
-  const store = await openStore();
-  const kept = store && await store.match(files.wasm).catch(() => undefined);
-  if (kept)
-    return kept;
-  const response = await fetch(files.wasm, {credentials: "same-origin"});
-  if (store && response.ok) {
-    const url = new URL(files.wasm, location.href).href;
-    store.put(url, response.clone())
-      .then(() => store.keys())
-      .then(requests => Promise.all(requests.filter(request => request.url !== url)
-                                            .map(request => store.delete(request))))
-      .catch(() => {});  // not kept: the next visit asks the network again
-  }
-  return response;
+function keep(store, response) {
+  const url = new URL(files.wasm, location.href).href;
+  store.put(url, response)
+    .then(() => store.keys())
+    .then(requests => Promise.all(requests.filter(request => request.url !== url).map(request => store.delete(request))))
+    .catch(() => {});  // not kept: a visit without a network will not find it
 }
 
-// Fetches (or finds kept) and compiles the program's WebAssembly while its
-// script loads. A host that sends it with a type other than application/wasm
+// The wasm from the network (or the browser's cache), else from the page's store.
+async function fetchProgram() {
+  const store = openStore();  // opened meanwhile, so the network waits for nothing
+  try {
+    const response = await fetch(files.wasm, {credentials: "same-origin"});
+    if (response.ok) {
+      const copy = response.clone();  // now, before the compiler reads the body
+      store.then(opened => opened && keep(opened, copy));
+    }
+    return response;
+  } catch (error) {
+    const opened = await store;
+    const kept = opened && await opened.match(files.wasm).catch(() => undefined);
+    if (kept)
+      return kept;
+    throw error;
+  }
+}
+
+// Fetches and compiles the program's WebAssembly while its script loads. A host that sends it with a type other than application/wasm
 // gets it compiled from the whole file, still fetched once.
 async function compileProgram() {
   let response;
