@@ -31,8 +31,12 @@ const std::vector<bench::Ratio> kRatios = {
     // The layer's putpixel takes at most twice as long as a bare store.
     {"BM_putpixel", "BM_raw_store", 2, false},
     {"BM_putpixel_clipped", "BM_raw_store", 0, false},
-    // A whole waveform screen at most 3 times a clear and its bare stores.
-    {"BM_waveform_screen", "BM_raw_waveform_reference", 3, false},
+    // A whole waveform screen at most 3 times the same work without the layer
+    // (the sine in the loop, the same clipping, a bare array): the layer's cost.
+    {"BM_waveform_screen", "BM_waveform_reference", 3, false},
+    // Against a clear and bare stores at precomputed positions, no sine: a
+    // figure that moves with the CPU, kept for comparison, no target.
+    {"BM_waveform_screen", "BM_raw_waveform_reference", 0, false},
     // Per pixel plotted.
     {"BM_FloatingPointLine", "BM_IterativeLine", 0, false},
     {"BM_FixedPointLine", "BM_IterativeLine", 0, false},

@@ -157,10 +157,11 @@ void BM_terminal_redraw(benchmark::State& state, const char* mode)
     state.counters["bytes"] = static_cast<double>(terminal.settle()) / shows;
 }
 
-// Opening and closing the display, nothing shown: with TERM=dumb, which sends
-// no queries; on a terminal that answers them at once; on one that never
-// answers, where the driver waits its longest.
-enum class Answering { noQuery, atOnce, never };
+// Opening and closing the display, nothing shown: on a terminal that answers
+// the queries at once; on one that never answers, where the driver waits its
+// longest, when it opens for the first picture and when it closes for the
+// answers that may still be on their way.
+enum class Answering { atOnce, never };
 
 void BM_terminal_open(benchmark::State& state, Answering answering)
 {
@@ -173,7 +174,7 @@ void BM_terminal_open(benchmark::State& state, Answering answering)
     }
     const char* term = std::getenv("TERM");
     const std::string savedTerm = term != nullptr ? term : "";
-    ::setenv("TERM", answering == Answering::noQuery ? "dumb" : "xterm-256color", 1);
+    ::setenv("TERM", "xterm-256color", 1);
     for (auto _ : state) {
         std::unique_ptr<platform::Display> display = openTerminal(state, "", frame);
         if (!display)
@@ -280,7 +281,6 @@ bool registerForEachMode(const char* name, void (*fn)(benchmark::State&, const c
     return true;
 }
 
-BENCHMARK_CAPTURE(BM_terminal_open, no_query, Answering::noQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_terminal_open, answered_at_once, Answering::atOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_terminal_open, never_answered, Answering::never)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,7 @@
-// Whole screens drawn into the frame, without showing them, and the least a
-// waveform screen could cost: a clear and its 65,535 stores into a bare array.
+// Whole screens drawn into the frame, without showing them, and two references
+// for the waveform screen: the same work without the layer (the fair one), and
+// the least it could cost, a clear and its 65,535 stores at positions computed
+// before timing.
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +37,31 @@ void BM_lines_screen(benchmark::State& state)
     }
 }
 
+// The waveform screen's own work straight into a bare 640 x 480 array: the
+// clear, the two axes, and for each of the 65,535 angles the sine, the same
+// clipping as putpixel and a store. Only the caption's few pixels are left
+// out. The waveform screen's ratio to this is what the layer adds.
+void BM_waveform_reference(benchmark::State& state)
+{
+    std::vector<std::uint8_t> screen(640 * 480);
+    std::uint8_t* pixels = screen.data();
+    benchmark::DoNotOptimize(pixels);
+    for (auto _ : state) {
+        std::fill(pixels, pixels + 640 * 480, std::uint8_t{0});
+        for (int y = 0; y < 480; ++y)
+            pixels[y * 640 + kCenterX] = 15;
+        std::fill(pixels + kCenterY * 640, pixels + kCenterY * 640 + 640, std::uint8_t{15});
+        for (Angle angle = -32768; angle < 32767; ++angle) {
+            const int x = kCenterX + (angle >> 7);
+            const int y = kCenterY + (sine(angle) >> 7);
+            if (static_cast<unsigned>(x) < 640u && static_cast<unsigned>(y) < 480u)
+                pixels[y * 640 + x] = 12;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 65535);
+}
+
 // The offsets of the sine screen's 65,535 points, computed before timing.
 std::vector<std::int32_t> sineOffsets()
 {
@@ -66,5 +93,6 @@ void BM_raw_waveform_reference(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_waveform_screen);
-BENCHMARK(BM_lines_screen);
+BENCHMARK(BM_waveform_reference);
 BENCHMARK(BM_raw_waveform_reference);
+BENCHMARK(BM_lines_screen);

@@ -1,5 +1,6 @@
-# Cross-builds the Windows program on Debian with mingw-w64:
-#   cmake -S . -B build-windows --toolchain cmake/mingw-w64.cmake
+# Cross-builds the Windows program on Debian with mingw-w64 (the windows
+# preset uses this file as its toolchain):
+#   cmake --preset windows && cmake --build --preset windows
 # The -posix compilers, because the default ones have no std::thread. The
 # program is linked statically (libgcc, libstdc++, winpthread), so vgademo.exe
 # needs no DLL beside it.

@@ -19,10 +19,12 @@ target_link_libraries(vga_screens PUBLIC vga_trig vga_lines vga_platform_core)
 # The graphics layer without its driver table, so tests can supply their own.
 add_library(vga_platform_core STATIC
   platform/graphics.cpp
+  platform/error_messages.cpp
   platform/font8x8.cpp
   platform/frame_reduction.cpp
   platform/keys.cpp
-  platform/driver_choice.cpp)
+  platform/driver_choice.cpp
+  platform/printable_text.cpp)
 target_include_directories(vga_platform_core PUBLIC ${PROJECT_SOURCE_DIR})
 
 # The driver table; each build links the drivers it picks into it. Linked as

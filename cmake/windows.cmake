@@ -18,7 +18,15 @@ target_link_libraries(vga_drivers PUBLIC vga_driver_png vga_driver_gdi)
 
 include(packaging/windows_packaging.cmake)
 
+# The unit tests, built with GoogleTest from Debian's sources where they are
+# found (tests/windows/CMakeLists.txt).
 include(CTest)
+set(googletest_source /usr/src/googletest CACHE PATH "GoogleTest's sources, built with the Windows program's tests")
 if(BUILD_TESTING)
-  add_subdirectory(tests/windows)
+  if(EXISTS ${googletest_source}/CMakeLists.txt)
+    add_subdirectory(tests/windows)
+  else()
+    message(STATUS "The tests are left out: GoogleTest's sources were not found in ${googletest_source} "
+      "(tools/install-deps --test installs them)")
+  endif()
 endif()

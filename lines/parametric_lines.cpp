@@ -1,6 +1,6 @@
 #include "lines/parametric_lines.h"
 
-#include <cmath>
+#include <cstdint>
 
 #include "lines/fixed_pnt.h"
 #include "platform/graphics.h"

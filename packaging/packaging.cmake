@@ -38,11 +38,17 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_STRIP_FILES ON)
 # Run-time libraries as the binary links them. SDL2 is opened only when a
-# window is asked for, so no link shows it: it is recommended, not required.
+# window is asked for, libchafa only when the terminal driver opens, so no
+# link shows them: they are recommended, not required.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(recommended "")
 if(window_built)
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
+  list(APPEND recommended "libsdl2-2.0-0")
 endif()
+if(terminal_built)
+  list(APPEND recommended "libchafa0")
+endif()
+list(JOIN recommended ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small graphics demonstration in the 640 x 480, 16-colour VGA mode: one
 period of sine and of cosine computed in 16-bit fixed point from a
 quarter-wave table, then three nested diamonds drawn by three ways of

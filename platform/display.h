@@ -1,8 +1,14 @@
 #pragma once
 // What a display driver implements, and the table the graphics layer picks one
-// from. Each driver lives in a folder of its own below platform/ and declares
-// its open function in its own header; drivers.cpp is the one place that
-// lists them.
+// from. Each driver lives in a folder of its own below platform/ (with its
+// CMake library) and declares its open function in its own header.
+//
+// Each build defines displayDrivers(), the table, in exactly one file:
+//   platform/drivers.cpp            the Linux and the Windows program
+//   platform/web/web_drivers.cpp    the web page (the browser driver alone)
+//   tests/support/scripted_display.cpp  the layer's unit tests (a scripted
+//                                   display beside the png driver)
+// A new driver is one more row in the table of each build it runs in.
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +50,8 @@ struct Key {
     static Key extended(int scanCode) { return {Kind::extended, scanCode}; }
     // The person asked to end the program (closed the window, pressed Ctrl-C).
     static Key quit(int status) { return {Kind::quit, status}; }
+
+    friend bool operator==(const Key&, const Key&) = default;
 };
 
 // An open display. Closing it is destroying it.
@@ -66,6 +74,9 @@ struct DisplayDriver {
     const char* name;
     bool automatic;  // tried, in table order, when VGADEMO_DRIVER is unset or empty
     OpenDisplayFn open;
+    // How the automatic choice opens it, where that differs from open: a driver
+    // may give up sooner there, as the next one is tried after it.
+    OpenDisplayFn openAutomatically = nullptr;
 };
 
 // The built-in drivers, in the order of the automatic choice.

@@ -38,7 +38,8 @@ OpenedDisplay openDisplay(const char* choice, const Frame& frame,
             if (!driver.automatic)
                 continue;
             std::int16_t error = kGraphOk;
-            result.display = driver.open("", frame, error);
+            const OpenDisplayFn open = driver.openAutomatically != nullptr ? driver.openAutomatically : driver.open;
+            result.display = open("", frame, error);
             if (result.display)
                 return result;
         }

@@ -25,7 +25,7 @@ constexpr DisplayDriver kDrivers[] = {
     {"window", true, openGdiDisplay},
 #endif
 #ifdef VGADEMO_WINDOW_DRIVER
-    {"window", true, openWindowDisplay},
+    {"window", true, openWindowDisplay, openWindowDisplayAutomatically},
 #endif
 #ifdef VGADEMO_TERMINAL_DRIVER
     {"terminal", true, openTerminalDisplay},

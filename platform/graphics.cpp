@@ -1,6 +1,7 @@
-// The graphics layer: one frame of palette indices, the drawing state, and the
-// display it is shown on. Drawing only touches the frame; the display sees it
-// when a key is read.
+// The graphics layer of the hosted builds: one frame of palette indices in
+// memory, the drawing state, and the display it is shown on. Drawing only
+// touches the frame (through platform/drawing.h); the display sees it when a
+// key is read.
 
 #include "platform/graphics.h"
 
@@ -13,7 +14,8 @@
 #include <string>
 
 #include "platform/display.h"
-#include "platform/font8x8.h"
+#include "platform/drawing.h"
+#include "platform/error_messages.h"
 
 namespace {
 
@@ -28,15 +30,23 @@ struct GraphicsState {
 
 GraphicsState state;
 
-// Every drawing call ends here: off-screen points, and all points while no
-// frame exists, are dropped.
-inline void plot(int x, int y, std::uint8_t colour)
+// The frame as the surface the shared drawing plots on; empty while graphics
+// mode is closed, so everything drawn then is dropped.
+struct FrameSurface {
+    platform::Frame& frame;
+    int width() const { return frame.width; }
+    int height() const { return frame.height; }
+    void set(int x, int y, std::uint8_t colour)
+    {
+        frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) +
+                     static_cast<std::size_t>(x)] = colour;
+    }
+    void fill(std::uint8_t colour) { std::fill(frame.pixels.begin(), frame.pixels.end(), colour); }
+};
+
+FrameSurface surface()
 {
-    platform::Frame& f = state.frame;
-    if (static_cast<unsigned>(x) < static_cast<unsigned>(f.width) &&
-        static_cast<unsigned>(y) < static_cast<unsigned>(f.height))
-        f.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width) +
-                 static_cast<std::size_t>(x)] = colour;
+    return {state.frame};
 }
 
 // A text written where another began takes its place, so texts redrawn in
@@ -110,30 +120,13 @@ std::int16_t graphresult()
 const char* grapherrormsg(std::int16_t code)
 {
     static std::string message;
-    const std::string file = "(" + state.errorFile + ")";
-    switch (code) {
-    case 0: message = "No error"; break;
-    case -1: message = "(BGI) graphics not installed"; break;
-    case -2: message = "Graphics hardware not detected"; break;
-    case -3: message = "Device driver file not found " + file; break;
-    case -4: message = "Invalid device driver file " + file; break;
-    case -5: message = "Not enough memory to load driver"; break;
-    case -6: message = "Out of memory in scan fill"; break;
-    case -7: message = "Out of memory in flood fill"; break;
-    case -8: message = "Font file not found " + file; break;
-    case -9: message = "Not enough memory to load font"; break;
-    case -10: message = "Invalid graphics mode for selected driver"; break;
-    case -11: message = "Graphics error"; break;
-    case -12: message = "Graphics I/O error"; break;
-    case -13: message = "Invalid font file " + file; break;
-    case -14: message = "Invalid font number"; break;
-    case -16: message = "Invalid Printer Initialize"; break;
-    case -17: message = "Printer Module Not Linked"; break;
-    case -18: message = "Invalid File Version Number"; break;
-    default:
+    const platform::ErrorText text = platform::errorText(code);
+    if (text.words == nullptr)
         message = "Graphics error (" + std::to_string(static_cast<std::uint16_t>(code)) + ")";
-        break;
-    }
+    else if (text.namesFile)
+        message = text.words + ("(" + state.errorFile + ")");
+    else
+        message = text.words;
     return message.c_str();
 }
 
@@ -149,37 +142,15 @@ std::int16_t getmaxy()
 
 void clearviewport()
 {
-    std::fill(state.frame.pixels.begin(), state.frame.pixels.end(), std::uint8_t{0});
+    FrameSurface frame = surface();
+    platform::clearSurface(frame);
     state.frame.texts.clear();
 }
 
 void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2)
 {
-    if (state.frame.pixels.empty())
-        return;
-    // Bresenham over the whole line, off-screen parts included, so a clipped
-    // line sets exactly the pixels the unclipped one would. At most 65,536 steps.
-    const int dx = std::abs(x2 - x1);
-    const int dy = -std::abs(y2 - y1);
-    const int sx = x1 < x2 ? 1 : -1;
-    const int sy = y1 < y2 ? 1 : -1;
-    int err = dx + dy;
-    int x = x1;
-    int y = y1;
-    for (;;) {
-        plot(x, y, state.colour);
-        if (x == x2 && y == y2)
-            break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
+    FrameSurface frame = surface();
+    platform::drawLine(frame, x1, y1, x2, y2, state.colour);
 }
 
 void outtextxy(std::int16_t x, std::int16_t y, const char* text)
@@ -187,20 +158,14 @@ void outtextxy(std::int16_t x, std::int16_t y, const char* text)
     if (text == nullptr || state.frame.pixels.empty())
         return;
     rememberText(x, y, text);
-    for (int left = x; *text != '\0' && left < state.frame.width; ++text, left += 8) {
-        const platform::Glyph* glyph = platform::glyphFor(static_cast<unsigned char>(*text));
-        if (glyph == nullptr)
-            continue;  // unprintable: an empty cell
-        for (int row = 0; row < 8; ++row)
-            for (int col = 0; col < 8; ++col)
-                if ((*glyph)[static_cast<std::size_t>(row)] & (0x80u >> col))
-                    plot(left + col, y + row, state.colour);
-    }
+    FrameSurface frame = surface();
+    platform::drawText(frame, x, y, text, state.colour);
 }
 
 void putpixel(std::int16_t x, std::int16_t y, std::int16_t colour)
 {
-    plot(x, y, static_cast<std::uint8_t>(colour & 15));
+    FrameSurface frame = surface();
+    platform::plot(frame, x, y, static_cast<std::uint8_t>(colour & 15));
 }
 
 void closegraph()

@@ -11,13 +11,26 @@ constexpr std::int16_t kModeVga640x200 = 0;
 constexpr std::int16_t kModeVga640x350 = 1;
 constexpr std::int16_t kModeVga640x480 = 2;
 
-// Error codes of graphresult; grapherrormsg gives their texts.
+// Error codes of graphresult; grapherrormsg gives their texts. The layer itself
+// sets 0, -2, -3, -10 and -12; the others have their messages all the same.
 constexpr std::int16_t kGraphOk = 0;
 constexpr std::int16_t kGraphNotInstalled = -1;
 constexpr std::int16_t kGraphNotDetected = -2;
 constexpr std::int16_t kGraphFileNotFound = -3;
+constexpr std::int16_t kGraphInvalidDriver = -4;
+constexpr std::int16_t kGraphNoMemoryForDriver = -5;
+constexpr std::int16_t kGraphNoMemoryForScanFill = -6;
+constexpr std::int16_t kGraphNoMemoryForFloodFill = -7;
+constexpr std::int16_t kGraphFontNotFound = -8;
+constexpr std::int16_t kGraphNoMemoryForFont = -9;
 constexpr std::int16_t kGraphInvalidMode = -10;
+constexpr std::int16_t kGraphError = -11;
 constexpr std::int16_t kGraphIoError = -12;
+constexpr std::int16_t kGraphInvalidFont = -13;
+constexpr std::int16_t kGraphInvalidFontNumber = -14;
+constexpr std::int16_t kGraphInvalidPrinterInit = -16;
+constexpr std::int16_t kGraphPrinterNotLinked = -17;
+constexpr std::int16_t kGraphInvalidVersion = -18;
 
 // Enters graphics mode on the display chosen by the environment variable
 // VGADEMO_DRIVER (see platform/drivers.cpp). The path is accepted for the caller's
@@ -53,5 +66,12 @@ void closegraph();
 
 // Shows the finished frame and waits for a key; returns one character code,
 // without echo. An extended key (arrows, function keys, ...) yields 0 and then
-// its PC scan code on the next call.
+// its PC scan code on the next call. Without an open display it reads standard
+// input instead.
+//
+// getch may not return: when the person ends the program while it waits, it
+// closes the display (the terminal is put back as it was) and ends the process
+// with std::exit and the display's status: 0 when the window is closed, 130 on
+// Ctrl-C (in the terminal or the window's console), 128 + SIGHUP when the
+// terminal goes away, 1 when the png driver could not write a frame.
 int getch();

@@ -5,12 +5,14 @@
 
 namespace platform::scan {
 
+constexpr int shiftTab = 15;
 constexpr int f1 = 59;  // F1 ... F10 are 59 ... 68
 constexpr int f10 = 68;
 constexpr int home = 71;
 constexpr int up = 72;
 constexpr int pageUp = 73;
 constexpr int left = 75;
+constexpr int center = 76;  // the keypad's 5 with Num Lock off
 constexpr int right = 77;
 constexpr int end = 79;
 constexpr int down = 80;

@@ -9,12 +9,16 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/graphics.h"
+#include "platform/printable_text.h"
 
 namespace platform {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 #ifdef _WIN32
 constexpr char kSeparator = '\\';
@@ -32,7 +36,8 @@ public:
         std::string reason;
         writeFailed_ = !writeFramePng(path, frame, reason);
         if (writeFailed_)
-            std::fprintf(stderr, "vgademo: cannot write %s: %s\n", path.c_str(), reason.c_str());
+            std::fprintf(stderr, "vgademo: cannot write %s: %s\n", printableText(path).c_str(),
+                         printableText(reason).c_str());
     }
 
     Key readKey() override { return writeFailed_ ? Key::quit(1) : Key::character(13); }
@@ -43,6 +48,48 @@ private:
     bool writeFailed_ = false;
 };
 
+// The folders an open made, so that a failed open can take them away again.
+class MadeFolders {
+public:
+    MadeFolders() = default;
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+    // Removes them, deepest first, unless kept. Only empty ones go: whatever
+    // someone else put there meanwhile stays, and the folders holding it.
+    ~MadeFolders()
+    {
+        std::error_code ec;
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+            fs::remove(*it, ec);
+    }
+
+    // Makes dir and every missing folder above it; false if one cannot be made.
+    bool make(const fs::path& dir)
+    {
+        std::vector<fs::path> missing;  // deepest first
+        std::error_code ec;
+        for (fs::path p = dir; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+            if (p.has_filename())  // "a/b/" names the folder "a/b" once more
+                missing.push_back(p);
+            if (p == p.parent_path())
+                break;
+        }
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            // false without an error: it exists already, made by someone else.
+            if (fs::create_directory(*it, ec))
+                made_.push_back(*it);
+            else if (ec)
+                return false;
+        }
+        return fs::is_directory(dir, ec);
+    }
+
+    void keep() { made_.clear(); }
+
+private:
+    std::vector<fs::path> made_;  // outermost first
+};
+
 }  // namespace
 
 std::unique_ptr<Display> openPngDisplay(const std::string& dir, const Frame& /*frame*/,
@@ -51,12 +98,10 @@ std::unique_ptr<Display> openPngDisplay(const std::string& dir, const Frame& /*f
     error = kGraphIoError;
     if (dir.empty())
         return nullptr;
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec || !std::filesystem::is_directory(dir, ec))
+    MadeFolders made;
+    if (!made.make(fs::path(dir)) || !canWriteFramesIn(dir))
         return nullptr;
-    if (!canWriteFramesIn(dir))
-        return nullptr;
+    made.keep();
     error = kGraphOk;
     return std::make_unique<PngDisplay>(dir);
 }

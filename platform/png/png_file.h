@@ -15,13 +15,15 @@ namespace platform {
 std::string encodePng(const Frame& frame);
 
 // Writes the frame as an indexed PNG with the default palette, complete or not
-// at all: under a temporary name in the same folder, flushed to the disk, then
-// renamed over path. Returns false, with the system's text in reason, when it
-// could not.
+// at all: in a file of its own in the same folder, flushed to the disk, then
+// given the name path, replacing what was there. A run that ends on the way
+// leaves no temporary file behind. Returns false, with the system's text in
+// reason, when it could not.
 bool writeFramePng(const std::string& path, const Frame& frame, std::string& reason);
 
-// Whether a frame file can be made in the existing folder dir: a temporary
-// file is created there and removed again.
+// Whether frame files can be made in the existing folder dir: a file of a
+// frame's size is written there and removed again, so a folder on a full disk
+// is found out too.
 bool canWriteFramesIn(const std::string& dir);
 
 }  // namespace platform

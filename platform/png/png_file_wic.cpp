@@ -221,8 +221,22 @@ bool writeFramePng(const std::string& path, const Frame& frame, std::string& rea
 
 bool canWriteFramesIn(const std::string& dir)
 {
-    const TempFile probe{std::filesystem::path(dir)};
-    return probe.handle != INVALID_HANDLE_VALUE;
+    // A frame's worth of bytes (a frame of the demo is a little over 3 KB), so
+    // a full disk is found out too. Deleted on close, so even a run that is
+    // ended before the probe is closed leaves nothing behind.
+    const std::string bytes(4096, '\0');
+    const std::wstring path =
+        (std::filesystem::path(dir) / (L".frame-probe-" + std::to_wstring(::GetCurrentProcessId()) + L".tmp"))
+            .wstring();
+    const HANDLE probe = ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool fits = ::WriteFile(probe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                      written == bytes.size();
+    ::CloseHandle(probe);
+    return fits;
 }
 
 }  // namespace platform

@@ -6,18 +6,27 @@
 // The window repaints itself from the last frame shown while the program waits
 // for a key; while the program draws, events wait in SDL's queue. Waiting, it
 // sleeps until the display server or a Ctrl-C wakes it (sdl_interrupt.h).
+// A window smaller than the frame shows the frame reduced to its size, one
+// window pixel per pixel, so no dot or one-pixel line is lost.
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/sdl/sdl_display.h"
+#include "platform/frame_reduction.h"
 #include "platform/graphics.h"
 #include "platform/palette.h"
-#include "platform/sdl/sdl_library.h"
 #include "platform/sdl/sdl_interrupt.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_library.h"
+#include "platform/sdl/sdl_x11.h"
 #include "platform/window_placement.h"
 
 namespace platform {
@@ -36,15 +45,62 @@ constexpr std::array<Uint32, 16> argbPalette()
 
 constexpr std::array<Uint32, 16> kArgbPalette = argbPalette();
 
-// A display server to show a window on: the user named an SDL video driver, or
-// one of the desktop's display variables is set. Without this, SDL would reach
-// a desktop session's default socket from an SSH login, or take over the console.
-bool displayServerNamed()
+// How long the automatic choice waits for an X server to answer before it
+// moves on: far longer than any working connection takes, even over SSH
+// across continents.
+constexpr std::chrono::milliseconds kX11AnswerLimit{3000};
+
+std::string_view environment(const char* name)
 {
-    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"})
-        if (const char* value = std::getenv(name); value != nullptr && *value != '\0')
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Whether a comma-separated list of SDL backends names the one given; SDL
+// takes their names in any case.
+bool lists(std::string_view list, std::string_view name)
+{
+    const auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        if (same(list.substr(0, comma), name))
             return true;
+        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+    }
     return false;
+}
+
+// The SDL backends for the display servers the environment names: X11 where
+// DISPLAY is set, Wayland where WAYLAND_DISPLAY is and its socket can be
+// found. Nothing else is tried: SDL would otherwise reach a desktop
+// session's default socket from an SSH login, take over the console, or have
+// the Wayland library complain about XDG_RUNTIME_DIR on standard error.
+std::string desktopBackends()
+{
+    std::string list;
+    if (!environment("DISPLAY").empty())
+        list = "x11";
+    const std::string_view wayland = environment("WAYLAND_DISPLAY");
+    if (!wayland.empty() && (wayland.front() == '/' || environment("XDG_RUNTIME_DIR").starts_with('/')))
+        list += list.empty() ? "wayland" : ",wayland";
+    return list;
+}
+
+// The backends SDL is to try: the user's SDL_VIDEODRIVER, or the desktop's.
+std::string backendsToTry()
+{
+    const std::string_view named = environment("SDL_VIDEODRIVER");
+    return named.empty() ? desktopBackends() : std::string(named);
+}
+
+// SDL backends that open a window nobody sees.
+bool showsNothing(std::string_view backend)
+{
+    return backend == "dummy" || backend == "evdev" || backend == "offscreen";
 }
 
 class WindowDisplay final : public Display {
@@ -54,13 +110,17 @@ public:
     WindowDisplay& operator=(const WindowDisplay&) = delete;
     ~WindowDisplay() override;
 
-    // Opens SDL, the hidden window, its renderer and texture; false if any fails.
-    bool open(const Frame& frame);
+    // Opens SDL, the hidden window, its renderer and texture; false if any
+    // fails. Chosen automatically, it gives up on an X server that does not
+    // answer in time and on a backend that shows nothing.
+    bool open(const Frame& frame, bool automatic);
     void show(const Frame& frame) override;
     Key readKey() override;
 
 private:
-    void upload(const Frame& frame);
+    bool startSdl(bool automatic);
+    void upload(const Frame& frame, SDL_Texture* texture);
+    SDL_Texture* reducedTexture(int width, int height);
     void paint();
     void handle(const SDL_Event& event);
 
@@ -69,24 +129,36 @@ private:
     std::optional<InterruptWatch> interrupt_;  // from before SDL starts to after it stops
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Texture* texture_ = nullptr;  // the frame at its own size
+    SDL_Texture* reduced_ = nullptr;  // the frame reduced to a window smaller than it
+    int reducedWidth_ = 0;
+    int reducedHeight_ = 0;
+    bool reducedStale_ = true;  // a new frame came since the reduction was made
     int frameWidth_ = 0;
     int frameHeight_ = 0;
     const Frame* lastShown_ = nullptr;  // valid while readKey runs
     std::deque<Key> keys_;
 };
 
-bool WindowDisplay::open(const Frame& frame)
+// SDL's video, on the first backend that starts. Ctrl-C is watched from
+// before: a server that accepted the connection and never answers holds
+// SDL's start for good.
+bool WindowDisplay::startSdl(bool automatic)
 {
-    if (!displayServerNamed())
+    const std::string backends = backendsToTry();
+    if (backends.empty())
+        return false;
+    interrupt_.emplace();
+    const bool x11 = lists(backends, "x11") && !environment("DISPLAY").empty();
+    if (automatic && x11 &&
+        probeX11Display(std::string(environment("DISPLAY")), kX11AnswerLimit) == X11Answer::silent)
         return false;
     sdl_ = sdlLibrary();
     if (sdl_ == nullptr)
         return false;
     sdl_->SDL_LogSetOutputFunction(discardLogMessage, nullptr);
-    interrupt_.emplace();
     sdl_->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C is ours, not an SDL_QUIT
-    sdl_->SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");  // desktops only; the user's SDL_VIDEODRIVER wins
+    sdl_->SDL_SetHint(SDL_HINT_VIDEODRIVER, backends.c_str());
     // One present per key read needs no GPU: drawing in software keeps the GL
     // driver stack (and its start-up cost) out of the process.
     sdl_->SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -94,7 +166,20 @@ bool WindowDisplay::open(const Frame& frame)
     sdlStarted_ = true;
     if (sdl_->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
+    const char* backend = sdl_->SDL_GetCurrentVideoDriver();
+    const std::string_view started = backend != nullptr ? backend : "";
+    if (started == "x11")
+        endProgramOnLostX11Connection();
+    if (automatic && showsNothing(started))
+        return false;
     interrupt_->wakeThrough(*sdl_);
+    return true;
+}
+
+bool WindowDisplay::open(const Frame& frame, bool automatic)
+{
+    if (!startSdl(automatic))
+        return false;
 
     frameWidth_ = frame.width;
     frameHeight_ = frame.height;
@@ -124,6 +209,8 @@ WindowDisplay::~WindowDisplay()
 {
     if (interrupt_)
         interrupt_->stopWaking();  // nothing may push events into a closing SDL
+    if (reduced_ != nullptr)
+        sdl_->SDL_DestroyTexture(reduced_);
     if (texture_ != nullptr)
         sdl_->SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr)
@@ -139,26 +226,55 @@ WindowDisplay::~WindowDisplay()
 void WindowDisplay::show(const Frame& frame)
 {
     lastShown_ = &frame;
-    upload(frame);
+    upload(frame, texture_);
+    reducedStale_ = true;
     sdl_->SDL_ShowWindow(window_);  // at the first frame; nothing once shown
     paint();
 }
 
-void WindowDisplay::upload(const Frame& frame)
+void WindowDisplay::upload(const Frame& frame, SDL_Texture* texture)
 {
     void* pixels = nullptr;
     int pitch = 0;
-    if (sdl_->SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
+    if (sdl_->SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
         return;
     for (int y = 0; y < frame.height; ++y) {
         Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
         for (int x = 0; x < frame.width; ++x)
             row[x] = kArgbPalette[frame.at(x, y) & 15];
     }
-    sdl_->SDL_UnlockTexture(texture_);
+    sdl_->SDL_UnlockTexture(texture);
 }
 
-// One present: black, and the texture in its place at the drawable's size.
+// The last frame shown, reduced to the size given, made again only when the
+// frame or the size changed; nullptr if SDL has no texture for it.
+SDL_Texture* WindowDisplay::reducedTexture(int width, int height)
+{
+    if (lastShown_ == nullptr)
+        return nullptr;
+    if (reduced_ != nullptr && (width != reducedWidth_ || height != reducedHeight_)) {
+        sdl_->SDL_DestroyTexture(reduced_);
+        reduced_ = nullptr;
+    }
+    if (reduced_ == nullptr) {
+        reduced_ = sdl_->SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                           width, height);
+        if (reduced_ == nullptr)
+            return nullptr;
+        sdl_->SDL_SetTextureBlendMode(reduced_, SDL_BLENDMODE_NONE);
+        reducedWidth_ = width;
+        reducedHeight_ = height;
+        reducedStale_ = true;
+    }
+    if (reducedStale_) {
+        upload(reduceFrame(*lastShown_, width, height), reduced_);
+        reducedStale_ = false;
+    }
+    return reduced_;
+}
+
+// One present: black, and the frame in its place at the drawable's size:
+// scaled up by a whole factor, or reduced pixel for pixel to a smaller place.
 void WindowDisplay::paint()
 {
     int width = 0;
@@ -168,8 +284,12 @@ void WindowDisplay::paint()
     sdl_->SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     sdl_->SDL_RenderClear(renderer_);
     if (place.width > 0 && place.height > 0) {
+        SDL_Texture* texture = texture_;
+        if (place.width < frameWidth_ || place.height < frameHeight_)
+            if (SDL_Texture* reduced = reducedTexture(place.width, place.height))
+                texture = reduced;  // else SDL scales the frame down, losing pixels
         const SDL_Rect target{place.x, place.y, place.width, place.height};
-        sdl_->SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+        sdl_->SDL_RenderCopy(renderer_, texture, nullptr, &target);
     }
     sdl_->SDL_RenderPresent(renderer_);
 }
@@ -204,7 +324,8 @@ void WindowDisplay::handle(const SDL_Event& event)
     }
     if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
         if (lastShown_ != nullptr)
-            upload(*lastShown_);
+            upload(*lastShown_, texture_);
+        reducedStale_ = true;
         paint();
         return;
     }
@@ -214,16 +335,31 @@ void WindowDisplay::handle(const SDL_Event& event)
 
 }  // namespace
 
-std::unique_ptr<Display> openWindowDisplay(const std::string& /*arg*/, const Frame& frame,
-                                           std::int16_t& error)
+namespace {
+
+std::unique_ptr<Display> openWindow(const Frame& frame, bool automatic, std::int16_t& error)
 {
     auto display = std::make_unique<WindowDisplay>();
-    if (!display->open(frame)) {
+    if (!display->open(frame, automatic)) {
         error = kGraphNotDetected;
         return nullptr;  // the display's destructor releases what was opened
     }
     error = kGraphOk;
     return display;
+}
+
+}  // namespace
+
+std::unique_ptr<Display> openWindowDisplay(const std::string& /*arg*/, const Frame& frame,
+                                           std::int16_t& error)
+{
+    return openWindow(frame, false, error);
+}
+
+std::unique_ptr<Display> openWindowDisplayAutomatically(const std::string& /*arg*/, const Frame& frame,
+                                                        std::int16_t& error)
+{
+    return openWindow(frame, true, error);
 }
 
 }  // namespace platform

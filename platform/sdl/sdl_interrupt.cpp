@@ -10,15 +10,22 @@
 // On X11, SDL's wait is one poll without a timeout, which a signal cuts short;
 // that alone would miss a Ctrl-C that comes just before the wait begins, or
 // that the kernel hands to another thread. The event cannot be missed.
+//
+// Xlib itself restarts its reads after a signal, so a program waiting for a
+// server that accepted the connection and never answers would never see the
+// flag. The same thread therefore gives the program a bounded time to end
+// after a Ctrl-C, then ends it itself.
 
 #include "platform/sdl/sdl_interrupt.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 namespace platform {
@@ -43,31 +50,33 @@ void onInterrupt(int)
     errno = savedErrno;
 }
 
-// The waking thread: one SDL event per byte, until the pipe's write end is
-// closed. It takes no signals, so they interrupt the program's own thread.
-void pushWakeUps(int readFd, const SdlLibrary* sdl)
+// Waits for the pipe to be readable, at most until the deadline if there is
+// one; false once the deadline has passed.
+bool waitForByte(int fd, std::optional<std::chrono::steady_clock::time_point> deadline)
 {
-    sigset_t all;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
     for (;;) {
-        char byte = 0;
-        const ssize_t got = ::read(readFd, &byte, 1);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return;
-        SDL_Event event{};
-        event.type = SDL_USEREVENT;
-        sdl->SDL_PushEvent(&event);
+        int timeout = -1;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            timeout = static_cast<int>(left.count());
+        }
+        pollfd ready{fd, POLLIN, 0};
+        const int got = ::poll(&ready, 1, timeout);
+        if (got > 0)
+            return true;
+        if (got < 0 && errno != EINTR)
+            return true;  // let the read report it
     }
 }
 
 }  // namespace
 
-// Without the pipe no handler is installed: Ctrl-C then ends the program by
-// its default action rather than being noticed only at the next event.
-InterruptWatch::InterruptWatch()
+// Without the pipe or the thread no handler is installed: Ctrl-C then ends
+// the program by its default action rather than being noticed only at the
+// next event.
+InterruptWatch::InterruptWatch(std::chrono::milliseconds answerTime)
 {
     interruptSeen = false;
     if (::sigaction(SIGINT, nullptr, &previous_) != 0 || previous_.sa_handler == SIG_IGN)
@@ -76,6 +85,12 @@ InterruptWatch::InterruptWatch()
         return;
     // The handler must never block on a full pipe.
     ::fcntl(pipe_[1], F_SETFL, ::fcntl(pipe_[1], F_GETFL) | O_NONBLOCK);
+    try {
+        watcher_ = std::thread(&InterruptWatch::watch, this, answerTime);
+    } catch (const std::system_error&) {
+        stopWatching();
+        return;
+    }
     wakeWriteFd = pipe_[1];
 
     struct sigaction action{};
@@ -87,36 +102,72 @@ InterruptWatch::InterruptWatch()
 
 InterruptWatch::~InterruptWatch()
 {
-    stopWaking();
     if (installed_)
         ::sigaction(SIGINT, &previous_, nullptr);
+    stopWaking();
+    stopWatching();
 }
 
-void InterruptWatch::wakeThrough(const SdlLibrary& sdl)
-{
-    if (!installed_ || waker_.joinable())
-        return;
-    try {
-        waker_ = std::thread(pushWakeUps, pipe_[0], &sdl);
-    } catch (const std::system_error&) {
-        // Nothing could wake the wait: let Ctrl-C end the program as it would
-        // have without us.
-        ::sigaction(SIGINT, &previous_, nullptr);
-        installed_ = false;
-    }
-}
-
-void InterruptWatch::stopWaking()
+void InterruptWatch::stopWatching()
 {
     wakeWriteFd = -1;
     if (pipe_[1] >= 0)
         ::close(pipe_[1]);  // the thread reads the end of the pipe and returns
     pipe_[1] = -1;
-    if (waker_.joinable())
-        waker_.join();
+    if (watcher_.joinable())
+        watcher_.join();
     if (pipe_[0] >= 0)
         ::close(pipe_[0]);
     pipe_[0] = -1;
+}
+
+// The watch's thread: one SDL event per byte while SDL is attached, and the
+// end of the program once a Ctrl-C has gone unanswered for the answer time.
+// Returns when the pipe's write end is closed. It takes no signals, so they
+// interrupt the program's own thread.
+void InterruptWatch::watch(std::chrono::milliseconds answerTime)
+{
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    for (;;) {
+        if (!waitForByte(pipe_[0], deadline))
+            ::_exit(130);
+        char byte = 0;
+        const ssize_t got = ::read(pipe_[0], &byte, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+        if (!deadline)
+            deadline = std::chrono::steady_clock::now() + answerTime;
+        const std::lock_guard<std::mutex> lock(sdlLock_);
+        if (sdl_ != nullptr) {
+            SDL_Event event{};
+            event.type = SDL_USEREVENT;
+            sdl_->SDL_PushEvent(&event);
+        }
+    }
+}
+
+void InterruptWatch::wakeThrough(const SdlLibrary& sdl)
+{
+    if (!installed_)
+        return;
+    const std::lock_guard<std::mutex> lock(sdlLock_);
+    sdl_ = &sdl;
+    if (interruptSeen) {
+        SDL_Event event{};
+        event.type = SDL_USEREVENT;
+        sdl_->SDL_PushEvent(&event);
+    }
+}
+
+void InterruptWatch::stopWaking()
+{
+    const std::lock_guard<std::mutex> lock(sdlLock_);
+    sdl_ = nullptr;
 }
 
 bool InterruptWatch::interrupted() const

@@ -8,6 +8,9 @@ namespace platform {
 
 namespace {
 
+// What a broken UTF-8 byte stands for: a character the PC has no code for.
+constexpr char32_t kNoCharacter = 0xFFFD;
+
 struct ExtendedKey {
     SDL_Keycode key;
     int scanCode;
@@ -34,6 +37,46 @@ std::optional<Key> lookUp(std::span<const ExtendedKey> table, SDL_Keycode key)
         if (entry.key == key)
             return Key::extended(entry.scanCode);
     return std::nullopt;
+}
+
+// The character that starts at byte i, and i moved past it. A byte that
+// starts no well-formed UTF-8 sequence is a character of its own that the PC
+// does not have, so it is still one key.
+char32_t nextCharacter(std::string_view text, std::size_t& i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    int length = 0;
+    char32_t c = 0;
+    char32_t least = 0;  // the smallest character a sequence of this length may hold
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, c = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, c = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, c = lead & 0x07, least = 0x10000;
+    }
+    if (length == 0 || i + length > text.size()) {
+        ++i;
+        return kNoCharacter;
+    }
+    for (int k = 1; k < length; ++k) {
+        const unsigned char next = byte(i + k);
+        if ((next & 0xC0) != 0x80) {
+            ++i;
+            return kNoCharacter;
+        }
+        c = c << 6 | (next & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        ++i;
+        return kNoCharacter;
+    }
+    i += length;
+    return c;
 }
 
 }  // namespace
@@ -64,12 +107,12 @@ std::optional<Key> keyFromKeyPress(SDL_Keycode key, Uint16 modifiers)
 
 std::vector<Key> keysFromText(std::string_view utf8)
 {
-    // Every byte of a multi-byte UTF-8 character is 0x80 or above, so keeping
-    // the bytes 32 ... 126 keeps exactly the ASCII characters.
     std::vector<Key> keys;
-    for (const char c : utf8)
-        if (c >= 32 && c <= 126)
-            keys.push_back(Key::character(c));
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t c = nextCharacter(utf8, i);
+        if (c >= 32 && c != 127)  // control characters come as key presses
+            keys.push_back(Key::character(pcCharacterCode(c)));
+    }
     return keys;
 }
 

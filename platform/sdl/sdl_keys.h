@@ -18,8 +18,10 @@ namespace platform {
 // Backspace, Tab, Ctrl+letter as its control code, and the extended keys.
 std::optional<Key> keyFromKeyPress(SDL_Keycode key, Uint16 modifiers);
 
-// The characters of a text input event's UTF-8 text that are printable ASCII
-// (32 ... 126), in order; everything else is dropped.
+// The characters of a text input event's UTF-8 text, one key each, in order,
+// by their PC character codes (platform/keys.h): é is 130, and a character the
+// PC has not, or a byte that is no UTF-8, is '?'. Control characters are
+// dropped, as their keys come as key presses.
 std::vector<Key> keysFromText(std::string_view utf8);
 
 // The keys one event gives, in order: none for events that are no key. A

@@ -10,10 +10,10 @@ namespace platform {
 // The SDL functions the window driver calls.
 #define VGADEMO_SDL_FUNCTIONS(X)                                                              \
     X(SDL_CreateRenderer) X(SDL_CreateTexture) X(SDL_CreateWindow) X(SDL_DestroyRenderer)     \
-    X(SDL_DestroyTexture) X(SDL_DestroyWindow) X(SDL_GetDisplayUsableBounds)                  \
-    X(SDL_GetRendererOutputSize) X(SDL_InitSubSystem) X(SDL_LockTexture)                      \
-    X(SDL_LogSetOutputFunction) X(SDL_Quit) X(SDL_QuitSubSystem) X(SDL_RenderClear)           \
-    X(SDL_PushEvent) X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_SetHint)                    \
+    X(SDL_DestroyTexture) X(SDL_DestroyWindow) X(SDL_GetCurrentVideoDriver)                   \
+    X(SDL_GetDisplayUsableBounds) X(SDL_GetRendererOutputSize) X(SDL_InitSubSystem)           \
+    X(SDL_LockTexture) X(SDL_LogSetOutputFunction) X(SDL_Quit) X(SDL_QuitSubSystem)           \
+    X(SDL_RenderClear) X(SDL_PushEvent) X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_SetHint) \
     X(SDL_SetRenderDrawColor) X(SDL_SetTextureBlendMode) X(SDL_SetTextureScaleMode)           \
     X(SDL_ShowWindow) X(SDL_StartTextInput) X(SDL_UnlockTexture) X(SDL_WaitEvent)
 

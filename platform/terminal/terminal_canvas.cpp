@@ -75,6 +75,44 @@ bool textTooSmallForCells(const Frame& frame, CellBox box)
     return frame.width > 2 * box.columns || frame.height > 2 * box.rows;
 }
 
+namespace {
+
+// The cells [first, last) of count whose share of size pixels, in the
+// reduction's split (terminal pixel i of n covers the frame's i * size / n
+// up to (i + 1) * size / n), reaches into the pixels [from, to).
+std::pair<int, int> cellsReaching(long long from, long long to, int count, int size)
+{
+    const long long n = static_cast<long long>(count) * 2;
+    const auto start = [&](long long i) { return i * size / n; };
+    int first = count, last = 0;
+    for (int cell = 0; cell < count; ++cell) {
+        const long long begin = start(2LL * cell);
+        const long long end = std::max(start(2LL * cell + 1) + 1, start(2LL * cell + 2));
+        if (begin < to && end > from) {
+            first = std::min(first, cell);
+            last = cell + 1;
+        }
+    }
+    return {first, last};
+}
+
+}  // namespace
+
+void clearTextCells(Frame& picture, const Frame& frame, CellBox box)
+{
+    constexpr int kGlyphSize = 8;
+    if (picture.width != box.columns * 2 || picture.height != box.rows * 2)
+        return;
+    for (const FrameText& t : frame.texts) {
+        const long long right = t.x + static_cast<long long>(kGlyphSize) * t.text.size();
+        const auto [left, end] = cellsReaching(t.x, right, box.columns, frame.width);
+        const auto [top, bottom] = cellsReaching(t.y, t.y + kGlyphSize, box.rows, frame.height);
+        for (int y = top * 2; y < bottom * 2; ++y)
+            for (int x = left * 2; x < end * 2; ++x)
+                picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = 0;
+    }
+}
+
 std::vector<CellText> textsInCells(const Frame& frame, CellBox box)
 {
     constexpr int kGlyphSize = 8;

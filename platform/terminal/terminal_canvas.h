@@ -51,4 +51,10 @@ struct CellText {
 // spaces.
 std::vector<CellText> textsInCells(const Frame& frame, CellBox box);
 
+// Blanks, in picture (the frame reduced to box cells of 2 × 2 pixels), every
+// cell that a text's glyphs (8 × 8 pixels a character from its x, y in the
+// frame) reach into, so that where the texts are written as characters
+// nothing of their pixels shows beside or below them.
+void clearTextCells(Frame& picture, const Frame& frame, CellBox box);
+
 }  // namespace platform

@@ -1,10 +1,35 @@
 #include "platform/terminal/terminal_layout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace platform {
 
 namespace {
+
+// The kernel's sizes and the terminal's answers are outside input: each is
+// bounded before it is used, and the picture too, so that nothing made from
+// them can grow without limit.
+constexpr int kMaxCells = 65535;       // columns or rows: the kernel's own limit
+constexpr int kMaxCellPixels = 256;    // a cell's side: larger than any real font's
+constexpr int kMaxScale = 8;           // each frame pixel at most 8 × 8 image pixels
+constexpr int kMaxSymbolColumns = 640; // block symbols: at most 2 × 2 sub-cells
+constexpr int kMaxSymbolRows = 480;    // a frame pixel
+
+int bounded(long long value, int low, int high)
+{
+    return static_cast<int>(std::clamp<long long>(value, low, high));
+}
+
+TerminalSize boundedSize(const TerminalSize& size)
+{
+    TerminalSize s;
+    s.columns = bounded(size.columns, 1, kMaxCells);
+    s.rows = bounded(size.rows, 1, kMaxCells);
+    s.pixelWidth = bounded(size.pixelWidth, 0, static_cast<long long>(s.columns) * kMaxCellPixels);
+    s.pixelHeight = bounded(size.pixelHeight, 0, static_cast<long long>(s.rows) * kMaxCellPixels);
+    return s;
+}
 
 Layout symbolLayout(const TerminalSize& size, int frameWidth, int frameHeight)
 {
@@ -12,8 +37,8 @@ Layout symbolLayout(const TerminalSize& size, int frameWidth, int frameHeight)
     const int cellWidth = known ? size.pixelWidth / size.columns : 1;
     const int cellHeight = known ? size.pixelHeight / size.rows : 2;
     Layout l;
-    l.box = fitCells(size.columns, size.rows, std::max(cellWidth, 1), std::max(cellHeight, 1),
-                     frameWidth, frameHeight);
+    l.box = fitCells(std::min(size.columns, kMaxSymbolColumns), std::min(size.rows, kMaxSymbolRows),
+                     std::max(cellWidth, 1), std::max(cellHeight, 1), frameWidth, frameHeight);
     l.reducedWidth = l.box.columns * kSubCells;
     l.reducedHeight = l.box.rows * kSubCells;
     l.scale = kChafaCell / kSubCells;
@@ -27,22 +52,25 @@ Layout pixelLayout(PixelMode pixels, const TerminalSize& size, ImageLimit limit,
     l.pixels = pixels;
     const int cellWidth = std::max(size.pixelWidth / size.columns, 1);
     const int cellHeight = std::max(size.pixelHeight / size.rows, 1);
-    int width = size.columns * cellWidth;
-    int height = std::max(size.rows - 1, 1) * cellHeight;
+    long long width = static_cast<long long>(size.columns) * cellWidth;
+    long long height = static_cast<long long>(std::max(size.rows - 1, 1)) * cellHeight;
     if (limit.width > 0 && limit.height > 0) {
-        width = std::min(width, limit.width);
-        height = std::min(height, limit.height);
+        width = std::min<long long>(width, limit.width);
+        height = std::min<long long>(height, limit.height);
     }
-    l.scale = std::max(std::min(width / frameWidth, height / frameHeight), 1);
+    l.scale = bounded(std::min(width / frameWidth, height / frameHeight), 1, kMaxScale);
     l.reducedWidth = frameWidth;
     l.reducedHeight = frameHeight;
     if (width < frameWidth || height < frameHeight) {
-        l.reducedWidth = std::min(width, height * frameWidth / frameHeight);
-        l.reducedHeight = l.reducedWidth * frameHeight / frameWidth;
+        l.reducedWidth = bounded(std::min(width, height * frameWidth / frameHeight), 1, frameWidth);
+        l.reducedHeight = bounded(static_cast<long long>(l.reducedWidth) * frameHeight / frameWidth, 1,
+                                  frameHeight);
     }
-    const auto cells = [](int pixels, int cell) { return (pixels + cell - 1) / cell; };
-    l.box = {cells(l.reducedWidth * l.scale, cellWidth),
-             cells(l.reducedHeight * l.scale, cellHeight)};
+    const auto cells = [](long long pixels, int cell) {
+        return static_cast<int>((pixels + cell - 1) / cell);
+    };
+    l.box = {cells(static_cast<long long>(l.reducedWidth) * l.scale, cellWidth),
+             cells(static_cast<long long>(l.reducedHeight) * l.scale, cellHeight)};
     return l;
 }
 
@@ -51,15 +79,18 @@ Layout pixelLayout(PixelMode pixels, const TerminalSize& size, ImageLimit limit,
 TerminalSize withCellSize(TerminalSize size, int cellWidth, int cellHeight)
 {
     if (size.pixelWidth == 0 || size.pixelHeight == 0) {
-        size.pixelWidth = size.columns * cellWidth;
-        size.pixelHeight = size.rows * cellHeight;
+        size.pixelWidth = bounded(static_cast<long long>(size.columns) * std::clamp(cellWidth, 0, kMaxCellPixels),
+                                  0, static_cast<long long>(kMaxCells) * kMaxCellPixels);
+        size.pixelHeight = bounded(static_cast<long long>(size.rows) * std::clamp(cellHeight, 0, kMaxCellPixels),
+                                   0, static_cast<long long>(kMaxCells) * kMaxCellPixels);
     }
     return size;
 }
 
-Layout layoutFor(PixelMode pixels, const TerminalSize& size, ImageLimit limit, int frameWidth,
+Layout layoutFor(PixelMode pixels, const TerminalSize& untrusted, ImageLimit limit, int frameWidth,
                  int frameHeight)
 {
+    const TerminalSize size = boundedSize(untrusted);
     const bool cellSizeKnown = size.pixelWidth >= size.columns && size.pixelHeight >= size.rows;
     Layout l = pixels != PixelMode::symbols && cellSizeKnown
                    ? pixelLayout(pixels, size, limit, frameWidth, frameHeight)

@@ -15,7 +15,7 @@ struct TerminalSize {
 };
 
 // The size the kernel has; where it has no pixels, the cell size the terminal
-// told (0 × 0 for none) for every cell.
+// told (0 × 0 for none) for every cell, no side larger than 256.
 TerminalSize withCellSize(TerminalSize kernel, int cellWidth, int cellHeight);
 
 // The largest image the terminal takes, 0 × 0 for no limit.
@@ -42,7 +42,9 @@ struct Layout {
 // so the picture never scrolls the screen) and the image limit, reduced only
 // where those are smaller than the frame. Block symbols: the frame's 4 : 3
 // shape in cells of the terminal's shape (1 : 2 where unknown), filling the
-// terminal.
+// terminal up to 640 × 480 cells. Any size is taken, however hostile: the
+// cells no larger than 256 pixels a side, the scale at most 8, so the
+// picture never exceeds 5120 × 3840 pixels.
 Layout layoutFor(PixelMode pixels, const TerminalSize& size, ImageLimit limit, int frameWidth,
                  int frameHeight);
 

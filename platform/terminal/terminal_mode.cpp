@@ -30,6 +30,27 @@ ColourMode detectColours(const TerminalEnvironment& e)
     return e.knownColours;
 }
 
+// The multiplexer the demo runs in: GNU screen where STY is set (inside
+// tmux too, as screen is then the nearer one), tmux where TMUX is set.
+const char* multiplexerName(const TerminalEnvironment& e)
+{
+    if (e.insideScreen)
+        return "GNU screen";
+    if (e.insideTmux || startsWith(e.term, "tmux"))
+        return "tmux";
+    return "the terminal multiplexer";
+}
+
+// The terminal as it names itself: its version answer, else TERM_PROGRAM,
+// else TERM.
+std::string terminalName(const TerminalAnswers& answers, const TerminalEnvironment& e)
+{
+    for (const std::string* name : {&answers.version, &e.termProgram, &e.term})
+        if (!name->empty())
+            return *name;
+    return "unnamed";
+}
+
 const char* modeName(PixelMode mode)
 {
     switch (mode) {
@@ -79,7 +100,7 @@ TerminalMode chooseTerminalMode(const ModeRequest& request, const TerminalEnviro
     mode.pixels = request.pixels.value_or(best);
     if (!request.pixels)
         return mode;
-    const std::string why = denial(*request.pixels, answers);
+    const std::string why = denial(*request.pixels, answers, environment);
     if (why.empty())
         return mode;
     mode.pixels = best;
@@ -103,15 +124,24 @@ std::optional<PixelMode> offeredMode(const TerminalAnswers& answers, std::string
     return PixelMode::symbols;
 }
 
-std::string denial(PixelMode asked, const TerminalAnswers& answers)
+std::string denial(PixelMode asked, const TerminalAnswers& answers,
+                   const TerminalEnvironment& environment)
 {
     // Only the device attributes' reply says all answers are in.
     if (!answers.attributes)
         return {};
     if (asked == PixelMode::sixel && !answers.sixels)
         return "the terminal says it has no sixel graphics";
-    if (asked == PixelMode::kitty && !answers.kitty)
+    if (asked == PixelMode::kitty && !answers.kitty) {
+        if (insideMultiplexer(environment))
+            return std::string("the kitty graphics protocol does not get through ") +
+                   multiplexerName(environment) + ", so it was not tried";
         return "the terminal did not answer the kitty graphics query";
+    }
+    if (asked == PixelMode::iterm2 && !showsIterm2Images(answers.version) &&
+        !showsIterm2Images(environment.termProgram) && !showsIterm2Images(environment.term))
+        return "the terminal (" + terminalName(answers, environment) +
+               ") is not one known to show iTerm2 images";
     return {};
 }
 

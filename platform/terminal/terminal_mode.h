@@ -68,7 +68,10 @@ std::optional<PixelMode> offeredMode(const TerminalAnswers& answers, std::string
                                      std::string_view term = {});
 
 // Why the answers rule out a mode asked for, or empty where they do not: a
-// mode the terminal neither confirms nor denies stands.
-std::string denial(PixelMode asked, const TerminalAnswers& answers);
+// mode the terminal neither confirms nor denies stands. Once it has answered,
+// sixels need its word, kitty images its answer to the kitty query (never
+// sent inside a multiplexer), iTerm2 images a name known to show them.
+std::string denial(PixelMode asked, const TerminalAnswers& answers,
+                   const TerminalEnvironment& environment = {});
 
 }  // namespace platform

@@ -13,7 +13,7 @@ namespace {
 // terminal that speaks the protocol answers with "OK" under the same id.
 constexpr std::string_view kKittyQuery = "\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\";
 constexpr std::string_view kVersionQuery = "\033[>q";
-constexpr std::string_view kSixelLimitQuery = "\033[?2;1S";
+constexpr std::string_view kSixelLimitQuery = "\033[?2;1;0S";  // the form xterm answers
 constexpr std::string_view kPixelSizeQuery = "\033[14t\033[16t";
 constexpr std::string_view kAttributesQuery = "\033[c";
 
@@ -101,12 +101,22 @@ std::string capabilityQuery(bool askPixelSize, bool askKitty)
     return q;
 }
 
+std::string sixelLimitQuery()
+{
+    return std::string(kSixelLimitQuery) + std::string(kAttributesQuery);
+}
+
+bool isDeviceAttributes(std::string_view reply)
+{
+    return reply.size() >= 3 && startsWith(reply, "[?") && reply.back() == 'c';
+}
+
 void TerminalAnswers::add(std::string_view reply)
 {
     if (reply.size() < 2)
         return;
     const char last = reply.back();
-    if (startsWith(reply, "[?") && last == 'c')
+    if (isDeviceAttributes(reply))
         addAttributes(*this, reply.substr(2, reply.size() - 3));
     else if (startsWith(reply, "[?") && last == 'S')
         addSixelLimit(*this, reply.substr(2, reply.size() - 3));

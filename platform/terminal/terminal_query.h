@@ -19,6 +19,14 @@ enum class PixelMode { symbols, sixel, kitty, iterm2 };
 // their reply ends the wait.
 std::string capabilityQuery(bool askPixelSize, bool askKitty = true);
 
+// The sixel geometry limit alone, asked again when the window changes size
+// (xterm and foot state their window's size as the limit), with the device
+// attributes after it to end the wait.
+std::string sixelLimitQuery();
+
+// Whether a reply is the device attributes', the last of any query's.
+bool isDeviceAttributes(std::string_view reply);
+
 // What the terminal said about itself.
 struct TerminalAnswers {
     bool attributes = false;  // the device attributes came: every answer is in

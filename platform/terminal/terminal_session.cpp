@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace platform {
 
@@ -24,9 +25,23 @@ namespace {
 constexpr char kRestoreScreen[] = "\033[0m\033[H\033[2J\033[?25h\033[?1049l";
 constexpr char kEnterScreen[] = "\033[?1049h\033[?25l\033[0m\033[2J";
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                  SIGABRT, SIGBUS, SIGFPE, SIGILL};
-constexpr std::size_t kSignalCount = std::size(kEndingSignals);
+// The signals whose default action ends the process (a core dump or not),
+// besides SIGKILL, which cannot be caught; the real-time ones too.
+std::vector<int> endingSignals()
+{
+    std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV,   SIGABRT, SIGBUS,
+                                SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,  SIGXCPU,   SIGXFSZ, SIGPIPE,
+                                SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO};
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        signals.push_back(sig);
+    return signals;
+}
 
 // What the signal handlers need; set before the terminal is changed.
 struct SavedTerminal {
@@ -167,7 +182,6 @@ void installStopHandler()
 
 bool TerminalSession::enter()
 {
-    static_assert(std::size(decltype(previous_){}) == kSignalCount);
     if (::tcgetattr(STDIN_FILENO, &saved.modes) != 0)
         return false;
     int wake[2];
@@ -181,8 +195,15 @@ bool TerminalSession::enter()
     ending.sa_handler = onEndingSignal;
     ending.sa_flags = SA_RESETHAND | SA_NODEFER;
     sigemptyset(&ending.sa_mask);
-    for (std::size_t i = 0; i < kSignalCount; ++i)
-        ::sigaction(kEndingSignals[i], &ending, &previous_[i]);
+    for (const int sig : endingSignals()) {
+        // A signal ignored from the start (as nohup and background jobs have
+        // SIGINT, SIGQUIT or SIGHUP ignored) ends nothing: it stays ignored.
+        ::sigaction(sig, nullptr, &previous_[sig]);
+        if (previous_[sig].sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(sig, &ending, nullptr);
+        caught_[sig] = true;
+    }
     struct sigaction resize {};
     resize.sa_handler = onResize;
     resize.sa_flags = SA_RESTART;
@@ -217,8 +238,9 @@ TerminalSession::~TerminalSession()
         ::sigaction(SIGTSTP, &previousStop_, nullptr);
         ::sigaction(SIGCONT, &previousContinue_, nullptr);
         ::sigaction(SIGWINCH, &previousResize_, nullptr);
-        for (std::size_t i = 0; i < kSignalCount; ++i)
-            ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
+        for (int sig = 1; sig < NSIG; ++sig)
+            if (caught_[sig])
+                ::sigaction(sig, &previous_[sig], nullptr);
     }
     saved.wakeWrite = -1;
     saved.noteLength = 0;
@@ -268,13 +290,20 @@ StopsHeld::~StopsHeld()
 
 TerminalSize kernelTerminalSize()
 {
-    TerminalSize size;
     winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-        size.columns = ws.ws_col;
-        size.rows = ws.ws_row;
-        size.pixelWidth = ws.ws_xpixel;
-        size.pixelHeight = ws.ws_ypixel;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0)
+        return {};
+    return terminalSizeFrom(ws);
+}
+
+TerminalSize terminalSizeFrom(const winsize& kernel)
+{
+    TerminalSize size;
+    if (kernel.ws_col > 0 && kernel.ws_row > 0) {
+        size.columns = kernel.ws_col;
+        size.rows = kernel.ws_row;
+        size.pixelWidth = kernel.ws_xpixel;
+        size.pixelHeight = kernel.ws_ypixel;
     }
     return size;
 }

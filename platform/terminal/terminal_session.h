@@ -8,9 +8,11 @@
 // and Ctrl-Z arrive as bytes). Every way out puts it back, the screen cleared
 // first so that where the alternate screen is ignored (GNU screen without
 // altscreen) the shell goes on on a clean screen: the destructor, a
-// job-control stop, and for the signals that end the process (a crash too) a
+// job-control stop, and for every signal whose default action ends the
+// process (a crash, SIGPIPE, SIGALRM, the user and real-time signals ...) a
 // handler that restores with async-signal-safe calls only and then dies of
-// the signal.
+// the signal, so the status is 128 + the signal as without the handler. A
+// signal the process was started with ignored stays ignored.
 //
 // Job control: SIGTSTP puts the terminal back before the process stops;
 // SIGCONT takes it over again and has the picture drawn anew. SIGWINCH and
@@ -19,6 +21,7 @@
 // One session at a time: the signal handlers share its state.
 
 #include <signal.h>
+#include <sys/ioctl.h>
 
 #include <string>
 #include <string_view>
@@ -51,7 +54,8 @@ public:
 private:
     int wakeRead_ = -1, wakeWrite_ = -1;
     bool handlersInstalled_ = false;
-    struct sigaction previous_[9] {};
+    bool caught_[NSIG] = {};              // by signal number: handled here while open
+    struct sigaction previous_[NSIG] {};
     struct sigaction previousResize_ {};
     struct sigaction previousContinue_ {};
     struct sigaction previousStop_ {};
@@ -78,5 +82,7 @@ private:
 
 // The terminal's size as the kernel has it; 80 × 24 cells where it does not tell.
 TerminalSize kernelTerminalSize();
+// The same from the kernel's record of it (TIOCGWINSZ), any values at all.
+TerminalSize terminalSizeFrom(const winsize& kernel);
 
 }  // namespace platform

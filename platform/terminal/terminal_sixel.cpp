@@ -1,7 +1,10 @@
 #include "platform/terminal/terminal_sixel.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
+#include "platform/frame_reduction.h"
 #include "platform/palette.h"
 
 namespace platform {
@@ -33,19 +36,39 @@ void appendRun(std::string& out, char sixel, int count)
         out.append(static_cast<std::size_t>(count), sixel);
 }
 
+// One band of six rows: for each colour, its sixel bits at each column, and
+// whether it occurs at all. Made in one pass over the band's pixels.
+struct Band {
+    std::array<std::vector<std::uint8_t>, 16> bits;
+    std::array<bool, 16> used{};
+
+    void take(const Frame& frame, int top)
+    {
+        used.fill(false);
+        for (std::vector<std::uint8_t>& b : bits)
+            b.assign(static_cast<std::size_t>(frame.width), 0);
+        for (int dy = 0; dy < kBandHeight && top + dy < frame.height; ++dy) {
+            const std::uint8_t* row = &frame.pixels[static_cast<std::size_t>(top + dy) * frame.width];
+            for (int x = 0; x < frame.width; ++x) {
+                const std::uint8_t colour = row[x];
+                if (colour >= bits.size())
+                    continue;  // no palette colour: left unpainted
+                bits[colour][static_cast<std::size_t>(x)] |= static_cast<std::uint8_t>(1 << dy);
+                used[colour] = true;
+            }
+        }
+    }
+};
+
 // The sixels of one colour across one band, without the empty tail.
-std::string colourRow(const Frame& frame, int top, std::uint8_t colour)
+std::string colourRow(const std::vector<std::uint8_t>& bits)
 {
     std::string row;
     char run = 0;
     int count = 0;
     int pendingEmpty = 0;  // empty sixels, written only if something follows
-    for (int x = 0; x < frame.width; ++x) {
-        int bits = 0;
-        for (int dy = 0; dy < kBandHeight && top + dy < frame.height; ++dy)
-            if (frame.at(x, top + dy) == colour)
-                bits |= 1 << dy;
-        const char sixel = static_cast<char>('?' + bits);
+    for (const std::uint8_t b : bits) {
+        const char sixel = static_cast<char>('?' + b);
         if (sixel == run) {
             ++count;
             continue;
@@ -79,10 +102,14 @@ std::string encodeSixel(const Frame& frame)
     std::string out = "\033P0;1;0q\"1;1;" + std::to_string(frame.width) + ';' +
                       std::to_string(frame.height);
     appendPalette(out);
+    Band band;
     for (int top = 0; top < frame.height; top += kBandHeight) {
+        band.take(frame, top);
         bool first = true;
-        for (std::uint8_t colour = 0; colour < kPalette.size(); ++colour) {
-            const std::string row = colourRow(frame, top, colour);
+        for (std::size_t colour = 0; colour < kPalette.size(); ++colour) {
+            if (!band.used[colour])
+                continue;
+            const std::string row = colourRow(band.bits[colour]);
             if (row.empty())
                 continue;
             if (!first)
@@ -95,6 +122,15 @@ std::string encodeSixel(const Frame& frame)
     }
     out += "\033\\";
     return out;
+}
+
+std::string SixelOutput::draw(const Frame& frame)
+{
+    const Frame picture = frameForLayout(frame, layout_);
+    const int scale = layout_.scale;
+    return cursorTo(layout_.left, layout_.top) +
+           encodeSixel(scale == 1 ? picture
+                                  : reduceFrame(picture, picture.width * scale, picture.height * scale));
 }
 
 }  // namespace platform

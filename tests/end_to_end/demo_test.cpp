@@ -72,13 +72,8 @@ std::set<std::pair<int, int>> lit(const platform::Frame& f, int colour)
 
 class Demo : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("vgademo-run-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    testing_support::ScratchDir scratch_{"run"};
+    const fs::path dir_ = scratch_ / "frames";  // made by the program
 };
 
 TEST_F(Demo, HeadlessRunWritesThreeExactFrames)

@@ -6,22 +6,33 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "files.h"
 #include "png_reader.h"
 #include "process.h"
+#include "small_filesystem.h"
 
 namespace fs = std::filesystem;
 using testing_support::contentsOf;
 using testing_support::namesIn;
 using testing_support::readFramePng;
 using testing_support::runProgram;
+using testing_support::writeFile;
 
 namespace {
 
@@ -38,22 +49,32 @@ testing_support::RunResult runWith(const std::vector<std::string>& env,
     return runProgram(argv, all, 20);
 }
 
-void writeFile(const fs::path& file, const std::string& text)
+// Writes bytes into a new file, or as many as fit.
+void fillDisk(const fs::path& file, std::size_t bytes)
 {
-    std::ofstream(file, std::ios::binary) << text;
+    std::ofstream out(file, std::ios::binary);
+    const std::string block(4096, 'x');
+    for (std::size_t done = 0; done < bytes && out; done += block.size())
+        out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), bytes - done))).flush();
+}
+
+// Every name below dir, as paths relative to it, sorted and joined by spaces.
+std::string allNamesIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        names.push_back(entry.path().lexically_relative(dir).string());
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : " ") + name;
+    return joined;
 }
 
 class ExitPaths : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir_ = fs::temp_directory_path() / ("vgademo-exit-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    testing_support::ScratchDir scratch_{"exit"};
+    const fs::path dir_ = scratch_.path();
 };
 
 // Each way into graphics mode can fail; each ends the same way: the one line
@@ -81,6 +102,8 @@ TEST_F(ExitPaths, EveryFailureToEnterGraphicsModeEndsWithOneLineAndStatusTen)
         {"png:", "Error: Graphics I/O error\n"},
         {"png:" + file.string(), "Error: Graphics I/O error\n"},   // a file, not a directory
         {"png:" + (file / "sub").string(), "Error: Graphics I/O error\n"},
+        // Two new folders made, the third's name too long: the two are taken away again.
+        {"png:" + (dir_ / "new" / "deeper" / std::string(300, 'x')).string(), "Error: Graphics I/O error\n"},
         {":", "Error: Device driver file not found ()\n"},
         {":" + (dir_ / "out").string(), "Error: Device driver file not found ()\n"},
         {"PNG:" + (dir_ / "out").string(), "Error: Device driver file not found (PNG)\n"},
@@ -144,18 +167,156 @@ TEST_F(ExitPaths, ARunIntoANewNestedDirectoryCreatesIt)
 
 // A frame that cannot be put in place is reported on standard error, once, and
 // ends the run with status 1: the frames before it stand, none after it is
-// written, and no temporary file is left.
+// written, and no temporary file is left. The folder's name is shown with
+// every byte a terminal could act on as '?'.
 TEST_F(ExitPaths, AFrameThatCannotBeWrittenEndsTheRunWithStatusOne)
 {
-    fs::create_directories(dir_ / "frame-2.png" / "in-the-way");  // a directory where the frame goes
-    const auto run = runWith({"VGADEMO_DRIVER=png:" + dir_.string()});
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "vgademo: cannot write " + (dir_ / "frame-2.png").string() + ": Is a directory\n");
-    EXPECT_EQ(namesIn(dir_), (std::vector<std::string>{"frame-1.png", "frame-2.png"}));
-    EXPECT_TRUE(fs::is_directory(dir_ / "frame-2.png" / "in-the-way"));
-    EXPECT_TRUE(readFramePng((dir_ / "frame-1.png").string()));
+    const struct {
+        std::string folder;
+        std::string shown;
+    } cases[] = {
+        {"plain", "plain"},
+        {"title\x1b]0;owned\x07", "title?]0;owned?"},    // an escape sequence and a bell
+        {"red\x1b[31m\r\n", "red?[31m??"},
+        {"csi\xc2\x9b" "2J\x9b" "2J", "csi?2J?2J"},          // C1 controls, in UTF-8 and raw
+        {"\xe6\x97\xa5\xe6\x9c\xac-\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac-\xc3\xa9"},  // printable UTF-8 stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const fs::path dir = dir_ / c.folder;
+        fs::create_directories(dir / "frame-2.png" / "in-the-way");  // a directory where the frame goes
+        const auto run = runWith({"VGADEMO_DRIVER=png:" + dir.string()});
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "vgademo: cannot write " + (dir_ / c.shown / "frame-2.png").string() +
+                               ": Is a directory\n");
+        EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"frame-1.png", "frame-2.png"}));
+        EXPECT_TRUE(fs::is_directory(dir / "frame-2.png" / "in-the-way"));
+        EXPECT_TRUE(readFramePng((dir / "frame-1.png").string()));
+    }
+}
+
+// On a filesystem that is full or out of inodes from the start, the open fails
+// as for any folder that cannot be written: the one line, status 10, and
+// nothing left of the run, not even the folders it made. A disk that fills up
+// after the first frame ends the run with status 1, leaving that frame alone.
+TEST_F(ExitPaths, AFullDiskIsFoundOutWhenTheDisplayOpens)
+{
+    const fs::path disk = dir_ / "disk";
+    fs::create_directories(disk);
+    const std::string ioError = "status 10\nout: Error: Graphics I/O error\n\nerr: \n";
+    constexpr std::size_t kAll = SIZE_MAX;  // fill the disk to the last byte
+    const struct {
+        const char* what;
+        std::string options;  // the tmpfs's size and inodes
+        std::size_t fill;     // bytes taken before the run
+        std::string folder;   // VGADEMO_DRIVER=png:disk/FOLDER, made before the run if it is "old"
+        std::string report;
+    } cases[] = {
+        {"full, new folders", "size=64k", kAll, "new/a/b", ioError + "left: fill\n"},
+        {"full, an existing folder", "size=64k", kAll, "old", ioError + "left: fill old\n"},
+        {"no inode for the third folder", "size=1m,nr_inodes=4", 0, "a/b/c/d", ioError + "left: \n"},
+        {"no inode for the probe", "size=1m,nr_inodes=4", 0, "a/b/c", ioError + "left: \n"},
+        {"room for one frame", "size=16k", 12288, "old",
+         "status 1\nout: \nerr: vgademo: cannot write " + (disk / "old" / "frame-2.png").string() +
+             ": No space left on device\n\nleft: fill old old/frame-1.png\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto report = testing_support::inSmallFilesystem(disk, c.options, [&] {
+            if (c.folder == "old")
+                fs::create_directory(disk / "old");
+            if (c.fill > 0)
+                fillDisk(disk / "fill", c.fill);
+            const auto run = runWith({"VGADEMO_DRIVER=png:" + (disk / c.folder).string()});
+            return "status " + std::to_string(run.exitStatus) + "\nout: " + run.out + "\nerr: " + run.err +
+                   "\nleft: " + allNamesIn(disk) + "\n";
+        });
+        if (!report)
+            GTEST_SKIP() << "no tmpfs can be mounted here (neither root nor a user namespace)";
+        EXPECT_EQ(*report, c.report);
+    }
+}
+
+// Runs the demo into out again and again, each run ended by SIGTERM after a
+// random delay up to the length of a whole run, half of the runs into a new
+// folder and half over earlier frames; with sigkillInNewFolders every other
+// run into a new folder gets SIGKILL instead. Returns the first thing found in
+// out after a run that is not a whole frame, or "" if there was none.
+std::string endRunsAtRandomMoments(const fs::path& out, const std::vector<std::string>& env, int runs,
+                                   bool sigkillInNewFolders)
+{
+    std::vector<std::string> all = kHeadless;
+    all.push_back("VGADEMO_DRIVER=png:" + out.string());
+    all.insert(all.end(), env.begin(), env.end());
+    const auto start = std::chrono::steady_clock::now();
+    if (runProgram({VGADEMO_PATH}, all, 20).exitStatus != 0)
+        return "(a whole run failed)";
+    const auto runTime = std::chrono::steady_clock::now() - start;
+
+    std::mt19937 random(12345);
+    const long longest = std::chrono::duration_cast<std::chrono::microseconds>(runTime).count();
+    std::uniform_int_distribution<long> delay(0, longest);
+    const std::set<std::string> frames = {"frame-1.png", "frame-2.png", "frame-3.png"};
+    for (int run = 0; run < runs; ++run) {
+        const bool newFolder = run % 2 == 0;
+        if (newFolder)
+            fs::remove_all(out);
+        testing_support::Child demo({VGADEMO_PATH}, all, out.parent_path() / "output");
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        demo.signal(sigkillInNewFolders && newFolder && run % 4 == 0 ? SIGKILL : SIGTERM);
+        if (demo.wait(std::chrono::seconds(20)).timedOut)
+            return "(run " + std::to_string(run) + " did not end)";
+        if (!fs::exists(out))
+            continue;  // ended before it made its folder
+        for (const std::string& name : namesIn(out))
+            if (!frames.count(name) || !readFramePng((out / name).string()))
+                return name + " (run " + std::to_string(run) + ")";
+    }
+    return "";
+}
+
+// Ends a run into the existing, empty folder dir by a file size limit of 0:
+// the system ends it by SIGXFSZ. Returns its status.
+int runPastAFileSizeLimit(const fs::path& dir, const std::vector<std::string>& env)
+{
+    std::vector<std::string> all = kHeadless;
+    all.push_back("VGADEMO_DRIVER=png:" + dir.string());
+    all.insert(all.end(), env.begin(), env.end());
+    return runProgram({"/bin/sh", "-c", "ulimit -f 0 && exec \"$0\"", VGADEMO_PATH}, all, 20).exitStatus;
+}
+
+// Only the frames themselves ever appear in the folder, whenever the run is
+// ended: by a signal at any moment, over earlier frames or into a new folder
+// (there even by SIGKILL, as no frame is ever named before it is whole), or by
+// a file size limit. Each frame there is complete.
+TEST_F(ExitPaths, ARunEndedAtAnyMomentLeavesNoTemporaryFile)
+{
+    EXPECT_EQ(endRunsAtRandomMoments(dir_ / "out", {}, 300, true), "");
+
+    fs::create_directories(dir_ / "limited");
+    EXPECT_EQ(runPastAFileSizeLimit(dir_ / "limited", {}), 128 + SIGXFSZ);
+    EXPECT_TRUE(namesIn(dir_ / "limited").empty());
+}
+
+// The same where the filesystem cannot make nameless files (FAT, NFS): the
+// frames are written under temporary names, and a signal that comes while
+// one exists waits until it is gone.
+TEST_F(ExitPaths, WithoutNamelessFilesARunEndedAtAnyMomentLeavesNoTemporaryFileEither)
+{
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> env = {
+        std::string("LD_PRELOAD=") + NO_NAMELESS_FILES_PATH,
+        // A sanitized program insists on its runtime coming before any preloaded library.
+        std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer + std::string(":") : "") +
+            "verify_asan_link_order=0",
+    };
+    EXPECT_EQ(endRunsAtRandomMoments(dir_ / "out", env, 200, false), "");
+
+    fs::create_directories(dir_ / "limited");
+    EXPECT_EQ(runPastAFileSizeLimit(dir_ / "limited", env), 128 + SIGXFSZ);
+    EXPECT_TRUE(namesIn(dir_ / "limited").empty());
 }
 
 }  // namespace

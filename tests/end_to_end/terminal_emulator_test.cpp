@@ -24,16 +24,18 @@
 
 #include "platform/palette.h"
 #include "child_process.h"
+#include "files.h"
 #include "png_reader.h"
+#include "reference_frames.h"
 #include "process.h"
 #include "x_screen.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::Frame;
+using testing_support::contentsOf;
 using testing_support::Child;
 using testing_support::findInPath;
-using testing_support::readText;
 using testing_support::VirtualScreen;
 using testing_support::waitForNoDifference;
 
@@ -153,24 +155,16 @@ protected:
             GTEST_SKIP() << GetParam().name << " is not installed";
         if (const std::string tool = VirtualScreen::missingTool(); !tool.empty())
             GTEST_SKIP() << tool << " is not installed";
-        char pattern[] = "/tmp/vgademo-xterm-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
-        const auto run = testing_support::runProgram({VGADEMO_PATH}, {"VGADEMO_DRIVER=png:" + (dir_ / "png").string()});
-        ASSERT_EQ(run.exitStatus, 0) << run.err;
-        for (const char* name : {"frame-1.png", "frame-2.png", "frame-3.png"}) {
-            auto frame = testing_support::readFramePng((dir_ / "png" / name).string());
-            ASSERT_TRUE(frame) << name;
-            frames_.push_back(std::move(*frame));
-        }
+        std::string error;
+        frames_ = testing_support::renderReferenceFrames(VGADEMO_PATH, error);
+        ASSERT_EQ(frames_.size(), 3u) << error;
         screen_.emplace(dir_, "1600x1200x24");
-        ASSERT_FALSE(screen_->name().empty()) << "Xvfb did not start: " << readText(dir_ / "xvfb.log");
+        ASSERT_FALSE(screen_->name().empty()) << "Xvfb did not start: " << contentsOf(dir_ / "xvfb.log");
     }
     void TearDown() override
     {
         terminal_.reset();
         screen_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // The demo in the terminal, in a window of columns x rows cells; the
@@ -213,7 +207,8 @@ protected:
         });
     }
 
-    fs::path dir_;
+    testing_support::ScratchDir scratch_{"terminal-emulator"};
+    const fs::path dir_ = scratch_.path();
     std::string relay_;  // what the demo's command runs under, if anything
     std::vector<Frame> frames_;
     std::optional<VirtualScreen> screen_;
@@ -239,10 +234,7 @@ TEST_P(RealTerminal, ShowsExactPixelsInASmallAndALargeWindow)
     }
     press(id, "Return");
     EXPECT_EQ(terminal_->wait(15s).status, 0);
-    std::ifstream status(dir_ / "status");
-    int code = -1;
-    status >> code;
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(contentsOf(dir_ / "status"), "0\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, RealTerminal, ::testing::ValuesIn(kEmulators),
@@ -268,12 +260,52 @@ TEST_P(SlowLink, EndsInSixels)
         }
         press(id, "Return");
         EXPECT_EQ(terminal_->wait(15s).status, 0);
-        EXPECT_EQ(readText(dir_ / "status"), "0\n");
+        EXPECT_EQ(contentsOf(dir_ / "status"), "0\n");
         terminal_.reset();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, SlowLink, ::testing::Values(kEmulators[0]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// xterm allowed sixels of up to 2000 x 2000 pixels states its window's size as
+// its limit: 1380 x 1040 at 230 x 80 cells of 6 x 13, room for twice the
+// frame. Started that large, or started at 110 x 40 and enlarged to it, the
+// picture is 1280 x 960, every pixel exact.
+const Emulator kLargeSixelXterm = {
+    "xterm",
+    [](const std::string& geometry, const std::string& command) {
+        std::vector<std::string> argv = kEmulators[0].arguments(geometry, command);
+        argv.insert(argv.begin(), {"-xrm", "XTerm*maxGraphicSize: 2000x2000"});
+        return argv;
+    },
+    2};
+
+class LargeSixels : public RealTerminal {};
+
+TEST_P(LargeSixels, FillTheLimitTheTerminalStates)
+{
+    for (const bool enlarged : {false, true}) {
+        SCOPED_TRACE(enlarged ? "enlarged from 110 x 40" : "started at 230 x 80");
+        const std::string id = enlarged ? startTerminal(110, 40) : startTerminal(230, 80);
+        ASSERT_FALSE(id.empty()) << "no terminal window";
+        if (enlarged) {
+            EXPECT_EQ(waitForScreen(id, frames_[0], 1), "") << "small window";
+            tool({"xdotool", "windowsize", id, "1380", "1040"});
+        }
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (i > 0)
+                press(id, "Return");
+            EXPECT_EQ(waitForScreen(id, frames_[i], 2), "") << "screen " << i + 1;
+        }
+        press(id, "Return");
+        EXPECT_EQ(terminal_->wait(15s).status, 0);
+        EXPECT_EQ(contentsOf(dir_ / "status"), "0\n");
+        terminal_.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, LargeSixels, ::testing::Values(kLargeSixelXterm),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

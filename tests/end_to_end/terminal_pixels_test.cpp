@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +20,9 @@
 #include <thread>
 
 #include "platform/palette.h"
+#include "files.h"
 #include "png_reader.h"
+#include "reference_frames.h"
 #include "process.h"
 #include "terminal_sixel_reader.h"
 
@@ -34,7 +37,18 @@ using Clock = std::chrono::steady_clock;
 struct PtyRun {
     std::vector<std::string> screens;  // the output before each key, and after the last
     int status = -1;
+    int threads = 0;  // the program's, once the first screen is drawn
 };
+
+int threadsOf(pid_t pid)
+{
+    std::error_code ec;
+    int n = 0;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && it != end;
+         it.increment(ec))
+        ++n;
+    return n;
+}
 
 // Reads until the program has written something and then been quiet for a
 // while, or it ends. A pause does not count as quiet before the output (after
@@ -74,8 +88,10 @@ struct Sent {
 // after each of the three screens. Where replies are given, the terminal
 // sends them once the program has asked for the device attributes, each at
 // its time (the first screen's output holds all written until the last);
-// otherwise it answers nothing.
-PtyRun runOnPty(const std::vector<std::string>& env, winsize size, const std::vector<Sent>& replies)
+// otherwise it answers nothing. Where addressSpace is given, the program has
+// no more than that many bytes of it.
+PtyRun runOnPty(const std::vector<std::string>& env, winsize size, const std::vector<Sent>& replies,
+                rlim_t addressSpace = RLIM_INFINITY)
 {
     PtyRun run;
     int master = -1;
@@ -91,6 +107,9 @@ PtyRun runOnPty(const std::vector<std::string>& env, winsize size, const std::ve
         keep.insert(keep.end(), env.begin(), env.end());
         for (std::string& e : keep)
             ::putenv(e.data());
+        const rlimit limit{addressSpace, addressSpace};
+        if (addressSpace != RLIM_INFINITY)
+            ::setrlimit(RLIMIT_AS, &limit);
         ::execl(VGADEMO_PATH, VGADEMO_PATH, static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -121,6 +140,8 @@ PtyRun runOnPty(const std::vector<std::string>& env, winsize size, const std::ve
         // The first picture starts by clearing the screen.
         run.screens.push_back(i == 0 ? asked + readUntilQuiet(master, deadline, asked, "\033[2J")
                                      : readUntilQuiet(master, deadline));
+        if (i == 0)
+            run.threads = threadsOf(pid);
         [[maybe_unused]] const ssize_t n = ::write(master, "\r", 1);
     }
     run.screens.push_back(readUntilQuiet(master, deadline));
@@ -141,21 +162,14 @@ PtyRun runOnPty(const std::vector<std::string>& env, winsize size, const std::ve
     return run;
 }
 
-// The png driver's frames of the three screens.
+// The png driver's frames of the three screens; blank ones, after a failure
+// said, so that the tests still run to their end.
 std::vector<Frame> referenceFrames()
 {
-    const fs::path dir = fs::temp_directory_path() / ("vgademo-pixels-" + std::to_string(::getpid()));
-    const auto result =
-        testing_support::runProgram({VGADEMO_PATH}, {"VGADEMO_DRIVER=png:" + dir.string()}, 20);
-    EXPECT_EQ(result.exitStatus, 0);
-    std::vector<Frame> frames;
-    for (int i = 1; i <= 3; ++i) {
-        const auto f = testing_support::readFramePng((dir / ("frame-" + std::to_string(i) + ".png")).string());
-        EXPECT_TRUE(f.has_value());
-        frames.push_back(f.value_or(Frame(640, 480)));
-    }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    std::string error;
+    std::vector<Frame> frames = testing_support::renderReferenceFrames(VGADEMO_PATH, error);
+    EXPECT_EQ(frames.size(), 3u) << error;
+    frames.resize(3, Frame(640, 480));
     return frames;
 }
 
@@ -232,15 +246,10 @@ std::string lastKittyPng(const std::string& out)
 // A PNG's pixels as palette indices, through the png driver's reader.
 std::optional<Frame> framePng(const std::string& png)
 {
-    const fs::path path = fs::temp_directory_path() / ("vgademo-kitty-" + std::to_string(::getpid()) + ".png");
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return std::nullopt;
-    std::fwrite(png.data(), 1, png.size(), f);
-    std::fclose(f);
-    auto frame = testing_support::readFramePng(path.string());
-    fs::remove(path);
-    return frame;
+    const testing_support::ScratchDir dir("kitty");
+    const fs::path path = dir / "image.png";
+    testing_support::writeFile(path, png);
+    return testing_support::readFramePng(path.string());
 }
 
 class TerminalPixels : public ::testing::Test {
@@ -476,6 +485,37 @@ TEST_F(TerminalPixels, AKeyTypedBeforeLateAnswersIsKeptAndTheAnswersAreNoKey)
     EXPECT_NE(run.screens[2].find("\033[?1049l"), std::string::npos) << "ended after the third key";
 }
 
+// Answers that come in two pieces far apart, as over a link that stalls:
+// the second piece completes the answer, wherever the first one ends (after
+// an Esc, inside a CSI sequence, inside a string or its terminator), and no
+// piece becomes a key: every screen waits for its Enter, in sixels.
+TEST_F(TerminalPixels, AnswersInPiecesAreNoKeys)
+{
+    const std::size_t attributes = kXtermVt340.find("\033[?");
+    const struct {
+        const char* name;
+        std::size_t cut;
+    } cuts[] = {{"after the Esc", attributes + 1},
+                {"inside the parameters", kXtermVt340.find(";4;")},
+                {"inside a string", 6},
+                {"inside the string terminator", kXtermVt340.find("\033\\") + 1}};
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.name);
+        const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=xterm"}, kSize,
+                                    {{0ms, kXtermVt340.substr(0, c.cut)}, {300ms, kXtermVt340.substr(c.cut)}});
+        EXPECT_EQ(run.status, 0);
+        ASSERT_EQ(run.screens.size(), 4u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(run.screens[i].find("\033[?1049l"), std::string::npos) << "ended at screen " << i + 1;
+            const auto image = lastSixel(run.screens[i]);
+            ASSERT_TRUE(image) << "screen " << i + 1;
+            EXPECT_EQ(differenceFrom(testing_support::readSixel(image->second), frames_[i]), "")
+                << "screen " << i + 1;
+        }
+        EXPECT_NE(run.screens[3].find("\033[?1049l"), std::string::npos) << "ended after the third key";
+    }
+}
+
 // Where the kernel has no pixel size, the terminal's cell size stands in.
 TEST_F(TerminalPixels, TheCellSizeTheTerminalTellsPlacesTheImage)
 {
@@ -488,13 +528,47 @@ TEST_F(TerminalPixels, TheCellSizeTheTerminalTellsPlacesTheImage)
     EXPECT_EQ(testing_support::readSixel(sixel->second).width, 640);
 }
 
+// A terminal that tells absurd sizes, in its answers or through the kernel:
+// the demo goes through its three screens as usual, each picture at most 8
+// times the frame.
+TEST_F(TerminalPixels, AbsurdSizesGiveABoundedPicture)
+{
+    const struct {
+        const char* what;
+        std::string replies;
+        winsize size;
+    } cases[] = {
+        {"kitty, cells of 1000 x 1000", "\033_Gi=31;OK\033\\\033[6;1000;1000t\033[?62c", {24, 80, 0, 0}},
+        {"sixels, cells of 9999 x 9999", "\033[6;9999;9999t\033[?62;4c", {24, 80, 0, 0}},
+        {"sixels, a text area of 65535 x 65535", "\033[4;65535;65535t\033[?62;4c", {24, 80, 0, 0}},
+        {"sixels, the kernel's 65535 x 65535 pixels", "\033[?62;4c", {24, 80, 65535, 65535}},
+    };
+    for (const auto& c : cases) {
+        const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=xterm"}, c.size, c.replies);
+        EXPECT_EQ(run.status, 0) << c.what;
+        ASSERT_EQ(run.screens.size(), 4u) << c.what;
+        const auto sixel = lastSixel(run.screens[0]);
+        if (sixel) {
+            const auto image = testing_support::readSixel(sixel->second);
+            EXPECT_LE(image.width, 8 * 640) << c.what;
+            EXPECT_LE(image.height, 8 * 480) << c.what;
+        } else {
+            EXPECT_NE(run.screens[0].find("\033_Ga=T"), std::string::npos) << c.what;
+        }
+        for (const std::string& screen : run.screens)
+            EXPECT_LT(screen.size(), 4u << 20) << c.what;
+    }
+}
+
 // A terminal that answers only the device attributes, as the Linux console
-// does, or nothing at all: block symbols, the caption as characters.
+// does, or nothing at all: block symbols, the caption as characters, drawn on
+// the program's one thread.
 TEST_F(TerminalPixels, TheConsoleGetsBlockSymbolsWithReadableCaptions)
 {
     for (const std::string& replies : {std::string("\033[?6c"), std::string()}) {
         const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=linux"}, winsize{24, 80, 0, 0}, replies);
         EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.threads, 1) << "no worker threads";
         ASSERT_EQ(run.screens.size(), 4u);
         const char* captions[] = {"Sin", "Cos", "Lines"};
         for (int i = 0; i < 3; ++i) {
@@ -507,30 +581,65 @@ TEST_F(TerminalPixels, TheConsoleGetsBlockSymbolsWithReadableCaptions)
     }
 }
 
-// A terminal that says it is dumb is asked nothing: it would show the queries.
-TEST_F(TerminalPixels, ADumbTerminalIsAskedNothing)
+// Where memory is short (16 MB of address space), block symbols are drawn all
+// the same: on the program's own thread, with no pool of worker threads that
+// could wait for good.
+TEST_F(TerminalPixels, BlockSymbolsAreDrawnWhereMemoryIsShort)
 {
-    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=dumb"}, kSize);
+#ifdef VGADEMO_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than that";
+#endif
+    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=linux"}, winsize{24, 80, 0, 0},
+                                std::vector<Sent>{{0ms, "\033[?6c"}}, 16 << 20);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.screens.at(0).find("\033[c"), std::string::npos);
-    EXPECT_EQ(run.screens.at(0).find("\033_G"), std::string::npos);
+    ASSERT_EQ(run.screens.size(), 4u);
+    EXPECT_NE(run.screens[0].find("\033[1;9H\033[97;40mSin"), std::string::npos);
+    EXPECT_NE(run.screens[2].find("\033[97;40mLines"), std::string::npos);
+}
+
+// A terminal that says it is dumb gets no graphics: the driver does not open
+// there and sends it nothing, whether asked for or tried by the automatic
+// choice (which then has no driver left: the error line and status 10).
+TEST_F(TerminalPixels, ADumbTerminalGetsNoGraphics)
+{
+    for (const char* driver : {"VGADEMO_DRIVER=terminal", "VGADEMO_DRIVER="}) {
+        SCOPED_TRACE(driver);
+        const PtyRun run = runOnPty({driver, "TERM=dumb"}, kSize);
+        EXPECT_EQ(run.status, 10);
+        std::string out;
+        for (const std::string& screen : run.screens)
+            out += screen;
+        EXPECT_NE(out.find("Error: Graphics hardware not detected"), std::string::npos) << out;
+        EXPECT_EQ(out.find('\033'), std::string::npos) << out;
+    }
 }
 
 // A forced mode the terminal says it lacks gives way to what it has, and says
 // so on standard error once the terminal is back.
 TEST_F(TerminalPixels, AForcedModeTheTerminalLacksFallsBackAndSaysWhy)
 {
+    const std::string tmux = "\033P>|tmux 3.3a\033\\\033[?1;2c";
     const struct {
         const char* driver;
         const std::string& replies;
         const char* shown;  // what the first screen holds instead
         const char* note;
+        const char* inside = "";  // TMUX, where set
     } cases[] = {
         {"VGADEMO_DRIVER=terminal:sixel", kKitty, "\033_Ga=T", "the terminal says it has no sixel graphics"},
         {"VGADEMO_DRIVER=terminal:kitty", kXterm, "\u2590", "did not answer the kitty graphics query"},
+        {"VGADEMO_DRIVER=terminal:iterm2", kXterm, "\u2590",
+         "the terminal (XTerm(379)) is not one known to show iTerm2 images"},
+        {"VGADEMO_DRIVER=terminal:kitty", tmux, "\u2590",
+         "the kitty graphics protocol does not get through tmux, so it was not tried", "TMUX=/tmp/tmux-0/default,1,0"},
+        {"VGADEMO_DRIVER=terminal:iterm2", tmux, "\u2590",
+         "the terminal (tmux 3.3a) is not one known to show iTerm2 images", "TMUX=/tmp/tmux-0/default,1,0"},
     };
     for (const auto& c : cases) {
-        const PtyRun run = runOnPty({c.driver, "TERM=xterm-256color"}, kSize, c.replies);
+        std::vector<std::string> env{c.driver, "TERM=xterm-256color"};
+        if (*c.inside != '\0')
+            env = {c.driver, "TERM=tmux-256color", c.inside};
+        const PtyRun run = runOnPty(env, kSize, c.replies);
         EXPECT_EQ(run.status, 0) << c.driver;
         EXPECT_NE(run.screens.at(0).find(c.shown), std::string::npos) << c.driver;
         const std::string& last = run.screens.back();

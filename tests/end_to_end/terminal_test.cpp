@@ -21,23 +21,18 @@
 #include <thread>
 
 #include "platform/palette.h"
+#include "files.h"
 #include "process.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_support::contentsOf;
 using testing_support::runProgram;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Standard output of a shell command.
 std::string shell(const std::string& command)
@@ -311,8 +306,6 @@ class TerminalPane {
 public:
     explicit TerminalPane(const PaneSetup& run) : run_(run)
     {
-        char pattern[] = "/tmp/vgademo-terminal-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
         server_ = "vgademo-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial_);
         std::ofstream script(dir_ / "run.sh");
         script << (run.jobControl ? "set -m\n" : "")
@@ -347,8 +340,6 @@ public:
     ~TerminalPane()
     {
         tmux("kill-server");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     TerminalPane(const TerminalPane&) = delete;
     TerminalPane& operator=(const TerminalPane&) = delete;
@@ -387,14 +378,14 @@ public:
     int pid() const
     {
         waitForFile("pid");
-        return std::atoi(readFile(dir_ / "pid").c_str());
+        return std::atoi(contentsOf(dir_ / "pid").c_str());
     }
     // The program's exit status once the pane's script has finished with it.
     int status() const
     {
-        return waitForFile("status") ? std::atoi(readFile(dir_ / "status").c_str()) : -1;
+        return waitForFile("status") ? std::atoi(contentsOf(dir_ / "status").c_str()) : -1;
     }
-    std::string file(const char* name) const { return readFile(dir_ / name); }
+    std::string file(const char* name) const { return contentsOf(dir_ / name); }
     void createFile(const char* name) const { std::ofstream(dir_ / name) << "\n"; }
 
 private:
@@ -410,7 +401,8 @@ private:
     }
 
     PaneSetup run_;
-    fs::path dir_;
+    testing_support::ScratchDir scratch_{"terminal"};
+    const fs::path dir_ = scratch_.path();
     std::string server_;
     int columns_ = run_.columns, rows_ = run_.rows;
     static inline int serial_ = 0;
@@ -553,6 +545,86 @@ TEST_F(TerminalDriver, FitsSmallAndLargeTerminalsAndRefitsOnResize)
     EXPECT_EQ(pane.status(), 0);
 }
 
+// Why the caption's corner of the picture is not clean ("" when it is): each
+// cell that its glyphs (8 x 8 frame pixels a letter from (5, 5)) reach into,
+// in the reduction's split of the frame, holds a letter of the caption or is
+// blank. The axes span the picture, so their extent gives its cells.
+std::string captionMess(const Picture& p, const std::string& caption)
+{
+    const auto e = p.extent(Colour::white);
+    const int left = e.minX / 2, top = e.minY / 2;
+    const int columns = (e.maxX - e.minX + 1) / 2, rows = (e.maxY - e.minY + 1) / 2;
+    if (columns <= 0 || rows <= 0)
+        return "no axes";
+    const Picture::Word* word = p.word(caption);
+    if (word == nullptr)
+        return "no caption";
+    // Cell c of n covers the frame's pixels from 2c * size / 2n to (2c + 2) * size / 2n.
+    const auto reaches = [](int cell, int n, int size, int from, int to) {
+        const int begin = 2 * cell * size / (2 * n);
+        const int end = std::max((2 * cell + 1) * size / (2 * n) + 1, (2 * cell + 2) * size / (2 * n));
+        return begin < to && end > from;
+    };
+    const int right = 5 + 8 * static_cast<int>(caption.size());
+    for (int row = 0; row < rows; ++row) {
+        if (!reaches(row, rows, 480, 5, 13))
+            continue;
+        for (int column = 0; column < columns; ++column) {
+            if (!reaches(column, columns, 640, 5, right))
+                continue;
+            const int x = left + column, y = top + row;
+            if (y == word->row && x >= word->column && x < word->column + static_cast<int>(caption.size()))
+                continue;
+            for (int k = 0; k < 4; ++k)
+                if (p.at(x * 2 + k % 2, y * 2 + k / 2) != Colour::black)
+                    return "cell " + std::to_string(x) + "," + std::to_string(y) + " is not blank";
+            for (const Picture::Word& w : p.words)
+                if (w.row == y && x >= w.column && x < w.column + static_cast<int>(w.text.size()))
+                    return "cell " + std::to_string(x) + "," + std::to_string(y) + " holds " + w.text;
+        }
+    }
+    return "";
+}
+
+struct PaneSize {
+    int columns, rows;
+};
+
+void PrintTo(const PaneSize& s, std::ostream* os) { *os << s.columns << "x" << s.rows; }
+
+class CleanCaptions : public TerminalDriver, public ::testing::WithParamInterface<PaneSize> {};
+
+// The captions in block symbols, in every colour mode, on each screen: only
+// their letters where their glyphs would be, no fragments beside or below.
+TEST_P(CleanCaptions, OnlyTheLettersWhereTheGlyphsWouldBe)
+{
+    const char* captions[] = {"Sin", "Cos", "Lines"};
+    for (const char* driver : {"terminal:truecolor", "terminal:256", "terminal:16"}) {
+        SCOPED_TRACE(driver);
+        PaneSetup run;
+        run.columns = GetParam().columns, run.rows = GetParam().rows;
+        run.driver = driver;
+        TerminalPane pane(run);
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0)
+                pane.keys("Enter");
+            const Picture p = pane.waitFor([&](const Picture& p) {
+                return showsAxes(p) && captionMess(p, captions[i]).empty();
+            });
+            EXPECT_EQ(captionMess(p, captions[i]), "") << captions[i] << "\n" << pane.capture();
+        }
+        pane.keys("Enter");
+        EXPECT_EQ(pane.status(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CleanCaptions,
+                         ::testing::Values(PaneSize{80, 24}, PaneSize{120, 40}, PaneSize{160, 50},
+                                           PaneSize{250, 70}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
+                         });
+
 TEST_F(TerminalDriver, Uses256ColoursWhereThatIsAllTheTerminalHas)
 {
     PaneSetup run;
@@ -570,6 +642,54 @@ TEST_F(TerminalDriver, Uses256ColoursWhereThatIsAllTheTerminalHas)
     expectTerminalRestored(pane);
 }
 
+// GNU screen's sessions in a socket folder of the test's own. Each session is
+// a daemon that outlives the terminal it was started in (and the test's tmux
+// server): quit when the test is done with it, however the test ends, and
+// the folder removed.
+class ScreenSessions {
+public:
+    explicit ScreenSessions(fs::path dir) : dir_(std::move(dir)) {}
+    ~ScreenSessions()
+    {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir_, ec))
+            quit(entry.path().filename().string());
+        fs::remove_all(dir_, ec);
+    }
+    ScreenSessions(const ScreenSessions&) = delete;
+    ScreenSessions& operator=(const ScreenSessions&) = delete;
+
+    const fs::path& dir() const { return dir_; }
+
+private:
+    // Whether the process runs: there, and not a zombie waiting for init.
+    static bool running(pid_t pid)
+    {
+        const std::string stat = contentsOf("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        return close != std::string::npos && stat.substr(close + 2, 1) != "Z";
+    }
+
+    // A session's socket is named "PID.TTY.HOST" after its daemon, which
+    // quits on SIGTERM at once (screen -X quit takes a second).
+    void quit(const std::string& socket) const
+    {
+        const pid_t daemon = std::atoi(socket.c_str());
+        if (daemon <= 0)
+            return;
+        ::kill(daemon, SIGTERM);
+        const auto deadline = Clock::now() + 3s;
+        while (running(daemon) && Clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        if (running(daemon)) {
+            ADD_FAILURE() << "screen's daemon " << daemon << " did not quit";
+            ::kill(daemon, SIGKILL);
+        }
+    }
+
+    fs::path dir_;
+};
+
 // GNU screen answers the driver's queries itself, without sixels or the kitty
 // protocol: block symbols in the 16 colours its TERM=screen gets through,
 // drawn by screen into the pane.
@@ -577,11 +697,11 @@ TEST_F(TerminalDriver, InsideGnuScreenGetsBlockSymbols)
 {
     if (std::system("command -v screen >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "screen is not installed";
-    char pattern[] = "/tmp/vgademo-screens-XXXXXX";
-    const fs::path sockets = ::mkdtemp(pattern);
+    const testing_support::ScratchDir sockets("screens");
+    const ScreenSessions sessions(sockets.path());
     PaneSetup run;
     // COLORTERM as the terminal outside sets it: screen passes no true colour.
-    run.environment = {"COLORTERM=truecolor", "SCREENDIR=" + sockets.string()};
+    run.environment = {"COLORTERM=truecolor", "SCREENDIR=" + sessions.dir().string()};
     // -U: UTF-8 whatever the locale, as the block symbols are (CI may have none).
     run.launcher = "screen -q -U";
     TerminalPane pane(run);
@@ -596,8 +716,6 @@ TEST_F(TerminalDriver, InsideGnuScreenGetsBlockSymbols)
     pane.keys("Enter");
     EXPECT_EQ(pane.status(), 0);
     expectTerminalRestored(pane);
-    std::error_code ec;
-    fs::remove_all(sockets, ec);
 }
 
 // Nothing the driver sends changes the pane's title (tmux takes an APC
@@ -642,8 +760,8 @@ TEST_P(TerminalInScreen, TheShellGoesOnOnACleanScreen)
 {
     if (std::system("command -v screen >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "screen is not installed";
-    char pattern[] = "/tmp/vgademo-screens-XXXXXX";
-    const fs::path dir = ::mkdtemp(pattern);
+    const testing_support::ScratchDir scratch("screens");
+    const fs::path& dir = scratch.path();
     std::ofstream(dir / "screenrc") << GetParam().screenrc;
     std::ofstream(dir / "inner.sh") << "echo EARLIER LINE\n"
                                     << "\"$@\"\n"
@@ -657,6 +775,7 @@ TEST_P(TerminalInScreen, TheShellGoesOnOnACleanScreen)
                    {nullptr, SIGSEGV, 139}};
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.keys != nullptr ? ending.keys : strsignal(ending.signal));
+        const ScreenSessions sessions(dir / "sockets");
         PaneSetup run;
         run.environment = {"SCREENDIR=" + (dir / "sockets").string()};
         run.launcher = "screen -q -U -c '" + (dir / "screenrc").string() + "' sh '" +
@@ -680,10 +799,7 @@ TEST_P(TerminalInScreen, TheShellGoesOnOnACleanScreen)
             << capture;
         EXPECT_EQ(after.count(Colour::white) + after.count(Colour::lightRed), 0) << capture;
         EXPECT_EQ(pane.tmux("display-message -p -t t '#{pane_title}'").find("Gi="), std::string::npos);
-        fs::remove_all(dir / "sockets");
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, TerminalInScreen,
@@ -734,7 +850,7 @@ TEST_P(TerminalStop, PutsTheTerminalBackAndRedrawsOnContinue)
     EXPECT_EQ(shell("stty -a < " + tty), pane.file("before")) << "settings put back";
     // The process state in /proc/PID/stat, after the name in parentheses.
     const auto stopped = [&] {
-        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        const std::string stat = contentsOf("/proc/" + std::to_string(pid) + "/stat");
         const std::size_t close = stat.rfind(')');
         return close != std::string::npos && stat.substr(close + 2, 1) == "T";
     };
@@ -803,14 +919,85 @@ TEST_P(TerminalEnding, RestoresTheTerminalAndEndsWithTheUsualStatus)
     expectTerminalRestored(pane);
 }
 
+Ending bySignal(const char* name, int signal) { return {name, nullptr, signal, 128 + signal}; }
+
+// Every signal whose default action ends the process, the crashes and the
+// real-time signals included.
 INSTANTIATE_TEST_SUITE_P(Ways, TerminalEnding,
                          ::testing::Values(Ending{"CtrlC", "C-c", 0, 130},
-                                           Ending{"SIGINT", nullptr, SIGINT, 130},
-                                           Ending{"SIGTERM", nullptr, SIGTERM, 143},
-                                           Ending{"SIGHUP", nullptr, SIGHUP, 129},
-                                           Ending{"SIGQUIT", nullptr, SIGQUIT, 131},
-                                           Ending{"SIGSEGV", nullptr, SIGSEGV, 139},
-                                           Ending{"SIGABRT", nullptr, SIGABRT, 134}),
+                                           // Ctrl-C in the kitty keyboard protocol and in
+                                           // xterm's modifyOtherKeys.
+                                           Ending{"KittyCtrlC", "-H 1b 5b 39 39 3b 35 75", 0, 130},
+                                           Ending{"ModifyOtherKeysCtrlC", "-H 1b 5b 32 37 3b 35 3b 39 39 7e", 0, 130},
+                                           bySignal("SIGINT", SIGINT), bySignal("SIGTERM", SIGTERM),
+                                           bySignal("SIGHUP", SIGHUP), bySignal("SIGQUIT", SIGQUIT),
+                                           bySignal("SIGSEGV", SIGSEGV), bySignal("SIGABRT", SIGABRT),
+                                           bySignal("SIGBUS", SIGBUS), bySignal("SIGFPE", SIGFPE),
+                                           bySignal("SIGILL", SIGILL), bySignal("SIGTRAP", SIGTRAP),
+                                           bySignal("SIGSYS", SIGSYS), bySignal("SIGXCPU", SIGXCPU),
+                                           bySignal("SIGXFSZ", SIGXFSZ), bySignal("SIGPIPE", SIGPIPE),
+                                           bySignal("SIGUSR1", SIGUSR1), bySignal("SIGUSR2", SIGUSR2),
+                                           bySignal("SIGALRM", SIGALRM), bySignal("SIGVTALRM", SIGVTALRM),
+                                           bySignal("SIGPROF", SIGPROF), bySignal("SIGPWR", SIGPWR),
+                                           bySignal("SIGSTKFLT", SIGSTKFLT), bySignal("SIGIO", SIGIO),
+                                           bySignal("SIGRTMIN", SIGRTMIN), bySignal("SIGRTMAX", SIGRTMAX)),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Keys that come as more than one byte each move on by one screen, and a
+// key typed at once after one is a key of its own: Alt and a letter, Alt
+// and "[" with Enter, a character beyond ASCII (UTF-8 or Latin-1), an emoji,
+// the keypad in application mode. Shift-Tab and keypad 5 are extended keys,
+// which getch gives as two codes, as arrows are: they come last.
+TEST_F(TerminalDriver, EveryKeyMovesOnByOneScreen)
+{
+    struct Step {
+        const char* keys;     // for send-keys
+        const char* caption;  // the screen it leads to, or nullptr for the end
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"Alt+a, UTF-8 e acute, Shift-Tab", {{"M-a", "Cos"}, {"-H c3 a9", "Lines"}, {"BTab", nullptr}}},
+        {"Alt+[ and Enter at once, keypad 5 in application mode",
+         {{"-H 1b 5b 0d", "Lines"}, {"-H 1b 4f 75", nullptr}}},
+        {"an emoji, Latin-1 e acute, keypad 5",
+         {{"-H f0 9f 98 80", "Cos"}, {"-H e9", "Lines"}, {"-H 1b 5b 45", nullptr}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalPane pane(PaneSetup{});
+        ASSERT_TRUE(showsSine(pane.waitFor(showsSine))) << pane.capture();
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.keys);
+            pane.keys(step.keys);
+            if (step.caption == nullptr)
+                break;
+            const std::string caption = step.caption;
+            const Picture shown = pane.waitFor([&](const Picture& p) { return p.word(caption) != nullptr; });
+            ASSERT_NE(shown.word(caption), nullptr) << pane.capture();
+        }
+        EXPECT_EQ(pane.status(), 0);
+        expectTerminalRestored(pane);
+    }
+}
+
+// A signal the program was started with ignored ends nothing, as without the
+// driver: the screens go on.
+TEST_F(TerminalDriver, ASignalIgnoredFromTheStartStaysIgnored)
+{
+    PaneSetup run;
+    run.before = "trap '' USR1 PIPE";
+    TerminalPane pane(run);
+    ASSERT_TRUE(showsSine(pane.waitFor(showsSine))) << pane.capture();
+    ASSERT_EQ(::kill(pane.pid(), SIGUSR1), 0);
+    ASSERT_EQ(::kill(pane.pid(), SIGPIPE), 0);
+    pane.keys("Enter");
+    EXPECT_NE(pane.waitFor([](const Picture& p) { return p.word("Cos") != nullptr; }).word("Cos"), nullptr)
+        << pane.capture();
+    pane.keys("Enter Enter");
+    EXPECT_EQ(pane.status(), 0);
+    expectTerminalRestored(pane);
+}
 
 }  // namespace

@@ -29,7 +29,8 @@ bool isScanCode(int code)
     if (code >= scan::f1 && code <= scan::f10)
         return true;
     for (const int c : {scan::home, scan::up, scan::pageUp, scan::left, scan::right, scan::end,
-                        scan::down, scan::pageDown, scan::insert, scan::del, scan::f11, scan::f12})
+                        scan::down, scan::pageDown, scan::insert, scan::del, scan::f11, scan::f12,
+                        scan::shiftTab, scan::center})
         if (code == c)
             return true;
     return false;
@@ -43,12 +44,6 @@ bool isGetchKey(const Key& key)
     case Key::Kind::quit: return false;  // the decoder reads keys; quitting is the driver's
     }
     return false;
-}
-
-bool same(const std::vector<Key>& a, const std::vector<Key>& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const Key& x, const Key& y) { return x.kind == y.kind && x.code == y.code; });
 }
 
 struct Decoded {
@@ -99,15 +94,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(whole.keys.size() <= stream.size());  // no byte makes more than one key
 
     const Decoded withoutReplies = decode(stream, {stream.size()}, false);
-    FUZZ_CHECK(same(withoutReplies.keys, whole.keys));
+    FUZZ_CHECK(withoutReplies.keys == whole.keys);
 
     const Decoded oneByOne = decode(stream, {1}, true);
-    FUZZ_CHECK(same(oneByOne.keys, whole.keys));
+    FUZZ_CHECK(oneByOne.keys == whole.keys);
     FUZZ_CHECK(oneByOne.replies == whole.replies);
     FUZZ_CHECK(oneByOne.pendingAtEnd == whole.pendingAtEnd);
     if (!lengths.empty()) {
         const Decoded split = decode(stream, lengths, true);
-        FUZZ_CHECK(same(split.keys, whole.keys));
+        FUZZ_CHECK(split.keys == whole.keys);
         FUZZ_CHECK(split.replies == whole.replies);
         FUZZ_CHECK(split.pendingAtEnd == whole.pendingAtEnd);
     }

@@ -27,11 +27,6 @@ std::string findInPath(const std::string& name)
     return "";
 }
 
-std::string readText(const fs::path& path)
-{
-    return contentsOf(path);
-}
-
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
              const fs::path& out, const fs::path& err, int keepFd)
 {

@@ -14,9 +14,6 @@ namespace testing_support {
 // The program's full path from PATH; empty if it is not installed.
 std::string findInPath(const std::string& name);
 
-// A whole file as text; empty if it cannot be read.
-std::string readText(const std::filesystem::path& path);
-
 // How a process ended.
 struct Ending {
     bool timedOut = false;

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include "files.h"
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -56,7 +58,7 @@ std::string VirtualScreen::tool(std::vector<std::string> argv) const
     argv[0] = findInPath(argv[0]);
     Child child(argv, {"DISPLAY=" + name_}, dir_ / "tool.out", dir_ / "tool.err");
     const Ending ending = child.wait(10s);
-    return ending.exited && ending.status == 0 ? readText(dir_ / "tool.out") : "";
+    return ending.exited && ending.status == 0 ? contentsOf(dir_ / "tool.out") : "";
 }
 
 void VirtualScreen::press(const std::string& keys) const
@@ -123,8 +125,8 @@ void expectDemoExit(Child& demo, int status, std::chrono::duration<double> limit
     const Ending ending = demo.wait(limit);
     EXPECT_FALSE(ending.timedOut);
     EXPECT_TRUE(ending.exited) << "killed by signal " << ending.signal;
-    EXPECT_EQ(ending.status, status) << readText(err);
-    EXPECT_EQ(readText(out), "");
+    EXPECT_EQ(ending.status, status) << contentsOf(err);
+    EXPECT_EQ(contentsOf(out), "");
 }
 
 }  // namespace testing_support

@@ -8,24 +8,13 @@
 #include <string>
 
 #include "platform/gdi/gdi_keys.h"
+#include "key_printer.h"
 
 using platform::Key;
 using platform::KeyDown;
 using platform::keyDownLParam;
 
 namespace {
-
-std::string describe(const std::optional<Key>& key)
-{
-    if (!key)
-        return "none";
-    switch (key->kind) {
-    case Key::Kind::character: return "char " + std::to_string(key->code);
-    case Key::Kind::extended: return "ext " + std::to_string(key->code);
-    case Key::Kind::quit: return "quit " + std::to_string(key->code);
-    }
-    return "?";
-}
 
 // Virtual-key codes, as Windows defines them.
 constexpr unsigned VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0d, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
@@ -42,73 +31,73 @@ TEST(GdiKeys, KeyPressesThatTypeNoText)
     const struct {
         const char* name;
         KeyDown press;
-        const char* expected;
+        std::optional<Key> expected;
     } cases[] = {
-        {"Enter", {VK_RETURN, keyDownLParam(0x1c)}, "char 13"},
-        {"keypad Enter", {VK_RETURN, keyDownLParam(0x1c, true)}, "char 13"},
-        {"Ctrl+Enter", {VK_RETURN, keyDownLParam(0x1c), true}, "char 13"},
-        {"Esc", {VK_ESCAPE, keyDownLParam(0x01)}, "char 27"},
-        {"Backspace", {VK_BACK, keyDownLParam(0x0e)}, "char 8"},
-        {"Tab", {VK_TAB, keyDownLParam(0x0f)}, "char 9"},
-        {"Ctrl+A", {'A', keyDownLParam(0x1e), true}, "char 1"},
-        {"Ctrl+Z", {'Z', keyDownLParam(0x2c), true}, "char 26"},
-        {"Ctrl+Shift+C", {'C', keyDownLParam(0x2e), true}, "char 3"},
-        {"Ctrl+H, not Backspace", {'H', keyDownLParam(0x23), true}, "char 8"},
-        {"AltGr+A: its text comes as a character", {'A', keyDownLParam(0x1e), true, true}, "none"},
-        {"Ctrl+1", {'1', keyDownLParam(0x02), true}, "none"},
+        {"Enter", {VK_RETURN, keyDownLParam(0x1c)}, Key::character(13)},
+        {"keypad Enter", {VK_RETURN, keyDownLParam(0x1c, true)}, Key::character(13)},
+        {"Ctrl+Enter", {VK_RETURN, keyDownLParam(0x1c), true}, Key::character(13)},
+        {"Esc", {VK_ESCAPE, keyDownLParam(0x01)}, Key::character(27)},
+        {"Backspace", {VK_BACK, keyDownLParam(0x0e)}, Key::character(8)},
+        {"Tab", {VK_TAB, keyDownLParam(0x0f)}, Key::character(9)},
+        {"Ctrl+A", {'A', keyDownLParam(0x1e), true}, Key::character(1)},
+        {"Ctrl+Z", {'Z', keyDownLParam(0x2c), true}, Key::character(26)},
+        {"Ctrl+Shift+C", {'C', keyDownLParam(0x2e), true}, Key::character(3)},
+        {"Ctrl+H, not Backspace", {'H', keyDownLParam(0x23), true}, Key::character(8)},
+        {"AltGr+A: its text comes as a character", {'A', keyDownLParam(0x1e), true, true}, std::nullopt},
+        {"Ctrl+1", {'1', keyDownLParam(0x02), true}, std::nullopt},
         // The extended keys: the navigation block gives its scan code.
-        {"Up", {VK_UP, keyDownLParam(0x48, true)}, "ext 72"},
-        {"Down", {VK_DOWN, keyDownLParam(0x50, true)}, "ext 80"},
-        {"Left", {VK_LEFT, keyDownLParam(0x4b, true)}, "ext 75"},
-        {"Right", {VK_RIGHT, keyDownLParam(0x4d, true)}, "ext 77"},
-        {"Home", {VK_HOME, keyDownLParam(0x47, true)}, "ext 71"},
-        {"End", {VK_END, keyDownLParam(0x4f, true)}, "ext 79"},
-        {"Page Up", {VK_PRIOR, keyDownLParam(0x49, true)}, "ext 73"},
-        {"Page Down", {VK_NEXT, keyDownLParam(0x51, true)}, "ext 81"},
-        {"Insert", {VK_INSERT, keyDownLParam(0x52, true)}, "ext 82"},
-        {"Delete", {VK_DELETE, keyDownLParam(0x53, true)}, "ext 83"},
-        {"Shift+Up", {VK_UP, keyDownLParam(0x48, true)}, "ext 72"},
-        {"Alt+Right", {VK_RIGHT, keyDownLParam(0x4d, true), false, true}, "ext 77"},
-        {"F1", {VK_F1, keyDownLParam(0x3b)}, "ext 59"},
-        {"F4", {VK_F4, keyDownLParam(0x3e)}, "ext 62"},
-        {"F10, sent as WM_SYSKEYDOWN", {VK_F10, keyDownLParam(0x44)}, "ext 68"},
-        {"F11: Windows 0x57, PC 133", {VK_F11, keyDownLParam(0x57)}, "ext 133"},
-        {"F12: Windows 0x58, PC 134", {VK_F12, keyDownLParam(0x58)}, "ext 134"},
-        {"F13", {VK_F13, keyDownLParam(0x64)}, "none"},
-        {"Alt+F4 closes the window", {VK_F4, keyDownLParam(0x3e), false, true}, "none"},
+        {"Up", {VK_UP, keyDownLParam(0x48, true)}, Key::extended(72)},
+        {"Down", {VK_DOWN, keyDownLParam(0x50, true)}, Key::extended(80)},
+        {"Left", {VK_LEFT, keyDownLParam(0x4b, true)}, Key::extended(75)},
+        {"Right", {VK_RIGHT, keyDownLParam(0x4d, true)}, Key::extended(77)},
+        {"Home", {VK_HOME, keyDownLParam(0x47, true)}, Key::extended(71)},
+        {"End", {VK_END, keyDownLParam(0x4f, true)}, Key::extended(79)},
+        {"Page Up", {VK_PRIOR, keyDownLParam(0x49, true)}, Key::extended(73)},
+        {"Page Down", {VK_NEXT, keyDownLParam(0x51, true)}, Key::extended(81)},
+        {"Insert", {VK_INSERT, keyDownLParam(0x52, true)}, Key::extended(82)},
+        {"Delete", {VK_DELETE, keyDownLParam(0x53, true)}, Key::extended(83)},
+        {"Shift+Up", {VK_UP, keyDownLParam(0x48, true)}, Key::extended(72)},
+        {"Alt+Right", {VK_RIGHT, keyDownLParam(0x4d, true), false, true}, Key::extended(77)},
+        {"F1", {VK_F1, keyDownLParam(0x3b)}, Key::extended(59)},
+        {"F4", {VK_F4, keyDownLParam(0x3e)}, Key::extended(62)},
+        {"F10, sent as WM_SYSKEYDOWN", {VK_F10, keyDownLParam(0x44)}, Key::extended(68)},
+        {"F11: Windows 0x57, PC 133", {VK_F11, keyDownLParam(0x57)}, Key::extended(133)},
+        {"F12: Windows 0x58, PC 134", {VK_F12, keyDownLParam(0x58)}, Key::extended(134)},
+        {"F13", {VK_F13, keyDownLParam(0x64)}, std::nullopt},
+        {"Alt+F4 closes the window", {VK_F4, keyDownLParam(0x3e), false, true}, std::nullopt},
         // The keypad: its second labels with Num Lock off, its digits as text with it on.
-        {"keypad 8, Num Lock off", {VK_UP, keyDownLParam(0x48)}, "ext 72"},
-        {"keypad 3, Num Lock off", {VK_NEXT, keyDownLParam(0x51)}, "ext 81"},
-        {"keypad 0, Num Lock off", {VK_INSERT, keyDownLParam(0x52)}, "ext 82"},
-        {"keypad ., Num Lock off", {VK_DELETE, keyDownLParam(0x53)}, "ext 83"},
-        {"keypad 5, Num Lock off", {VK_CLEAR, keyDownLParam(0x4c)}, "none"},
-        {"keypad 8, Num Lock on", {VK_NUMPAD8, keyDownLParam(0x48)}, "none"},
-        {"keypad 0, Num Lock on", {VK_NUMPAD0, keyDownLParam(0x52)}, "none"},
-        {"keypad 5, Num Lock on", {VK_NUMPAD5, keyDownLParam(0x4c)}, "none"},
-        {"keypad ., Num Lock on", {VK_DECIMAL, keyDownLParam(0x53)}, "none"},
-        {"keypad +", {VK_ADD, keyDownLParam(0x4e)}, "none"},
-        {"keypad -", {VK_SUBTRACT, keyDownLParam(0x4a)}, "none"},
-        {"keypad /", {VK_DIVIDE, keyDownLParam(0x35, true)}, "none"},
+        {"keypad 8, Num Lock off", {VK_UP, keyDownLParam(0x48)}, Key::extended(72)},
+        {"keypad 3, Num Lock off", {VK_NEXT, keyDownLParam(0x51)}, Key::extended(81)},
+        {"keypad 0, Num Lock off", {VK_INSERT, keyDownLParam(0x52)}, Key::extended(82)},
+        {"keypad ., Num Lock off", {VK_DELETE, keyDownLParam(0x53)}, Key::extended(83)},
+        {"keypad 5, Num Lock off", {VK_CLEAR, keyDownLParam(0x4c)}, std::nullopt},
+        {"keypad 8, Num Lock on", {VK_NUMPAD8, keyDownLParam(0x48)}, std::nullopt},
+        {"keypad 0, Num Lock on", {VK_NUMPAD0, keyDownLParam(0x52)}, std::nullopt},
+        {"keypad 5, Num Lock on", {VK_NUMPAD5, keyDownLParam(0x4c)}, std::nullopt},
+        {"keypad ., Num Lock on", {VK_DECIMAL, keyDownLParam(0x53)}, std::nullopt},
+        {"keypad +", {VK_ADD, keyDownLParam(0x4e)}, std::nullopt},
+        {"keypad -", {VK_SUBTRACT, keyDownLParam(0x4a)}, std::nullopt},
+        {"keypad /", {VK_DIVIDE, keyDownLParam(0x35, true)}, std::nullopt},
         // Printable keys type text, which gives their character instead.
-        {"A", {'A', keyDownLParam(0x1e)}, "none"},
-        {"Space", {VK_SPACE, keyDownLParam(0x39)}, "none"},
-        {"Alt+A", {'A', keyDownLParam(0x1e), false, true}, "none"},
+        {"A", {'A', keyDownLParam(0x1e)}, std::nullopt},
+        {"Space", {VK_SPACE, keyDownLParam(0x39)}, std::nullopt},
+        {"Alt+A", {'A', keyDownLParam(0x1e), false, true}, std::nullopt},
         // Modifiers and lock keys alone give nothing.
-        {"left Shift", {VK_SHIFT, keyDownLParam(0x2a)}, "none"},
-        {"right Shift", {VK_SHIFT, keyDownLParam(0x36)}, "none"},
-        {"left Ctrl", {VK_CONTROL, keyDownLParam(0x1d), true}, "none"},
-        {"right Ctrl", {VK_CONTROL, keyDownLParam(0x1d, true), true}, "none"},
-        {"left Alt", {VK_MENU, keyDownLParam(0x38), false, true}, "none"},
-        {"right Alt", {VK_MENU, keyDownLParam(0x38, true), true, true}, "none"},
-        {"Windows key", {VK_LWIN, keyDownLParam(0x5b, true)}, "none"},
-        {"menu key", {VK_APPS, keyDownLParam(0x5d, true)}, "none"},
-        {"Caps Lock", {VK_CAPITAL, keyDownLParam(0x3a)}, "none"},
-        {"Num Lock", {VK_NUMLOCK, keyDownLParam(0x45, true)}, "none"},
-        {"Pause", {VK_PAUSE, keyDownLParam(0x45)}, "none"},
-        {"Print Screen", {VK_SNAPSHOT, keyDownLParam(0x37, true)}, "none"},
+        {"left Shift", {VK_SHIFT, keyDownLParam(0x2a)}, std::nullopt},
+        {"right Shift", {VK_SHIFT, keyDownLParam(0x36)}, std::nullopt},
+        {"left Ctrl", {VK_CONTROL, keyDownLParam(0x1d), true}, std::nullopt},
+        {"right Ctrl", {VK_CONTROL, keyDownLParam(0x1d, true), true}, std::nullopt},
+        {"left Alt", {VK_MENU, keyDownLParam(0x38), false, true}, std::nullopt},
+        {"right Alt", {VK_MENU, keyDownLParam(0x38, true), true, true}, std::nullopt},
+        {"Windows key", {VK_LWIN, keyDownLParam(0x5b, true)}, std::nullopt},
+        {"menu key", {VK_APPS, keyDownLParam(0x5d, true)}, std::nullopt},
+        {"Caps Lock", {VK_CAPITAL, keyDownLParam(0x3a)}, std::nullopt},
+        {"Num Lock", {VK_NUMLOCK, keyDownLParam(0x45, true)}, std::nullopt},
+        {"Pause", {VK_PAUSE, keyDownLParam(0x45)}, std::nullopt},
+        {"Print Screen", {VK_SNAPSHOT, keyDownLParam(0x37, true)}, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(describe(platform::keyFromKeyDown(c.press)), c.expected) << c.name;
+        EXPECT_EQ(platform::keyFromKeyDown(c.press), c.expected) << c.name;
 }
 
 // A held key repeats with a count in lParam's low bits, and a key released
@@ -116,28 +105,28 @@ TEST(GdiKeys, KeyPressesThatTypeNoText)
 TEST(GdiKeys, RepeatCountAndStateBitsDoNotMatter)
 {
     const std::uint32_t held = (keyDownLParam(0x4d, true) & ~0xffffu) | 5u | 1u << 30;
-    EXPECT_EQ(describe(platform::keyFromKeyDown({VK_RIGHT, held})), "ext 77");
+    EXPECT_EQ(platform::keyFromKeyDown({VK_RIGHT, held}), Key::extended(77));
     const std::uint32_t context = keyDownLParam(0x3b) | 1u << 29;  // Alt held: WM_SYSKEYDOWN
-    EXPECT_EQ(describe(platform::keyFromKeyDown({VK_F1, context, false, true})), "ext 59");
+    EXPECT_EQ(platform::keyFromKeyDown({VK_F1, context, false, true}), Key::extended(59));
 }
 
 TEST(GdiKeys, CharactersArePrintableAscii)
 {
     const struct {
         unsigned codeUnit;
-        const char* expected;
+        std::optional<Key> expected;
     } cases[] = {
-        {'a', "char 97"},  {'A', "char 65"}, {' ', "char 32"}, {'~', "char 126"}, {'8', "char 56"},
-        {0x7f, "none"},    // Ctrl+Backspace
-        {13, "none"},      {27, "none"},     {8, "none"},      {9, "none"},       // from the key press
-        {1, "none"},       {10, "none"},     // Ctrl+A, Ctrl+Enter
-        {0xe9, "none"},    // é
-        {0x20ac, "none"},  // €
-        {0xd83d, "none"},  {0xde00, "none"},  // the two halves of an emoji
-        {0, "none"},
+        {'a', Key::character(97)},  {'A', Key::character(65)}, {' ', Key::character(32)}, {'~', Key::character(126)}, {'8', Key::character(56)},
+        {0x7f, std::nullopt},    // Ctrl+Backspace
+        {13, std::nullopt},      {27, std::nullopt},     {8, std::nullopt},      {9, std::nullopt},       // from the key press
+        {1, std::nullopt},       {10, std::nullopt},     // Ctrl+A, Ctrl+Enter
+        {0xe9, std::nullopt},    // é
+        {0x20ac, std::nullopt},  // €
+        {0xd83d, std::nullopt},  {0xde00, std::nullopt},  // the two halves of an emoji
+        {0, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(describe(platform::keyFromChar(c.codeUnit)), c.expected) << c.codeUnit;
+        EXPECT_EQ(platform::keyFromChar(c.codeUnit), c.expected) << c.codeUnit;
 }
 
 }  // namespace

@@ -314,7 +314,7 @@ TEST(GraphicsErrors, MessagesForEveryCode)
 {
     const std::pair<std::int16_t, const char*> cases[] = {
         {0, "No error"},
-        {-1, "(BGI) graphics not installed"},
+        {-1, "Graphics not installed"},
         {-2, "Graphics hardware not detected"},
         {-5, "Not enough memory to load driver"},
         {-6, "Out of memory in scan fill"},

@@ -12,7 +12,15 @@
 #include "platform/sdl/sdl_interrupt.h"
 
 using namespace std::chrono_literals;
-using platform::InterruptWatch;
+
+namespace {
+
+// Each test answers its Ctrl-C by its end: a minute is more than any needs.
+struct InterruptWatch : platform::InterruptWatch {
+    InterruptWatch() : platform::InterruptWatch(60s) {}
+};
+
+}  // namespace
 
 namespace {
 
@@ -101,6 +109,23 @@ TEST_F(InterruptWatchTest, PutsTheEarlierHandlerBack)
     earlierHandlerCalls = 0;
     std::raise(SIGINT);
     EXPECT_EQ(earlierHandlerCalls, 1);
+}
+
+// A Ctrl-C that the program does not answer, because it is stuck in a call
+// that restarts after signals (Xlib waiting for a server that never answers),
+// still ends it, with the status a Ctrl-C gives.
+TEST(InterruptWatchDeathTest, AnUnansweredCtrlCEndsTheProgramWith130)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGINT, SIG_DFL);
+            platform::InterruptWatch watch(100ms);
+            std::raise(SIGINT);
+            for (;;)
+                std::this_thread::sleep_for(1s);
+        },
+        ::testing::ExitedWithCode(130), "");
 }
 
 // A program started with SIGINT ignored (in the background of a shell without

@@ -1,52 +1,19 @@
-// The window driver's pure parts, without a display: SDL's keyboard events
-// turned into keys, and where the frame goes in a window of any size.
+// The SDL window driver's key decoding, without a display: SDL's keyboard
+// events turned into keys.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/sdl/sdl_keys.h"
-#include "platform/window_placement.h"
+#include "key_printer.h"
 
 using platform::Key;
-using platform::Placement;
-
-namespace platform {
-void PrintTo(const Placement& p, std::ostream* os)
-{
-    *os << "{" << p.x << ", " << p.y << ", " << p.width << ", " << p.height << "}";
-}
-}  // namespace platform
 
 namespace {
-
-// Keys as text, so a failing case prints what it got.
-std::string describe(const Key& key)
-{
-    switch (key.kind) {
-    case Key::Kind::character: return "char " + std::to_string(key.code);
-    case Key::Kind::extended: return "ext " + std::to_string(key.code);
-    case Key::Kind::quit: return "quit " + std::to_string(key.code);
-    }
-    return "?";
-}
-
-std::vector<std::string> describe(const std::vector<Key>& keys)
-{
-    std::vector<std::string> out;
-    for (const Key& key : keys)
-        out.push_back(describe(key));
-    return out;
-}
-
-std::string describe(const std::optional<Key>& key)
-{
-    return key ? describe(*key) : "none";
-}
 
 SDL_Event keyEvent(Uint32 type, SDL_Keycode key, Uint16 modifiers = KMOD_NONE)
 {
@@ -71,79 +38,89 @@ TEST(WindowKeys, KeyPressesThatTypeNoText)
     const struct {
         SDL_Keycode key;
         Uint16 modifiers;
-        const char* expected;
+        std::optional<Key> expected;
     } cases[] = {
-        {SDLK_RETURN, KMOD_NONE, "char 13"},
-        {SDLK_KP_ENTER, KMOD_NUM, "char 13"},
-        {SDLK_ESCAPE, KMOD_NONE, "char 27"},
-        {SDLK_BACKSPACE, KMOD_NONE, "char 8"},
-        {SDLK_TAB, KMOD_NONE, "char 9"},
-        {SDLK_a, KMOD_LCTRL, "char 1"},
-        {SDLK_z, KMOD_RCTRL, "char 26"},
-        {SDLK_c, KMOD_LCTRL | KMOD_LSHIFT, "char 3"},
-        {SDLK_a, KMOD_LCTRL | KMOD_RALT, "none"},  // AltGr on some systems: its text comes as text
-        {SDLK_1, KMOD_LCTRL, "none"},
-        {SDLK_UP, KMOD_NONE, "ext 72"},
-        {SDLK_DOWN, KMOD_NONE, "ext 80"},
-        {SDLK_LEFT, KMOD_NONE, "ext 75"},
-        {SDLK_RIGHT, KMOD_NONE, "ext 77"},
-        {SDLK_HOME, KMOD_NONE, "ext 71"},
-        {SDLK_END, KMOD_NONE, "ext 79"},
-        {SDLK_PAGEUP, KMOD_NONE, "ext 73"},
-        {SDLK_PAGEDOWN, KMOD_NONE, "ext 81"},
-        {SDLK_INSERT, KMOD_NONE, "ext 82"},
-        {SDLK_DELETE, KMOD_NONE, "ext 83"},
-        {SDLK_F1, KMOD_NONE, "ext 59"},
-        {SDLK_F5, KMOD_NONE, "ext 63"},
-        {SDLK_F10, KMOD_NONE, "ext 68"},
-        {SDLK_F11, KMOD_NONE, "ext 133"},
-        {SDLK_F12, KMOD_NONE, "ext 134"},
-        {SDLK_UP, KMOD_LSHIFT, "ext 72"},
-        {SDLK_F13, KMOD_NONE, "none"},
+        {SDLK_RETURN, KMOD_NONE, Key::character(13)},
+        {SDLK_KP_ENTER, KMOD_NUM, Key::character(13)},
+        {SDLK_ESCAPE, KMOD_NONE, Key::character(27)},
+        {SDLK_BACKSPACE, KMOD_NONE, Key::character(8)},
+        {SDLK_TAB, KMOD_NONE, Key::character(9)},
+        {SDLK_a, KMOD_LCTRL, Key::character(1)},
+        {SDLK_z, KMOD_RCTRL, Key::character(26)},
+        {SDLK_c, KMOD_LCTRL | KMOD_LSHIFT, Key::character(3)},
+        {SDLK_a, KMOD_LCTRL | KMOD_RALT, std::nullopt},  // AltGr on some systems: its text comes as text
+        {SDLK_1, KMOD_LCTRL, std::nullopt},
+        {SDLK_UP, KMOD_NONE, Key::extended(72)},
+        {SDLK_DOWN, KMOD_NONE, Key::extended(80)},
+        {SDLK_LEFT, KMOD_NONE, Key::extended(75)},
+        {SDLK_RIGHT, KMOD_NONE, Key::extended(77)},
+        {SDLK_HOME, KMOD_NONE, Key::extended(71)},
+        {SDLK_END, KMOD_NONE, Key::extended(79)},
+        {SDLK_PAGEUP, KMOD_NONE, Key::extended(73)},
+        {SDLK_PAGEDOWN, KMOD_NONE, Key::extended(81)},
+        {SDLK_INSERT, KMOD_NONE, Key::extended(82)},
+        {SDLK_DELETE, KMOD_NONE, Key::extended(83)},
+        {SDLK_F1, KMOD_NONE, Key::extended(59)},
+        {SDLK_F5, KMOD_NONE, Key::extended(63)},
+        {SDLK_F10, KMOD_NONE, Key::extended(68)},
+        {SDLK_F11, KMOD_NONE, Key::extended(133)},
+        {SDLK_F12, KMOD_NONE, Key::extended(134)},
+        {SDLK_UP, KMOD_LSHIFT, Key::extended(72)},
+        {SDLK_F13, KMOD_NONE, std::nullopt},
         // The keypad: its arrows with Num Lock off, its digits as text with it on.
-        {SDLK_KP_8, KMOD_NONE, "ext 72"},
-        {SDLK_KP_3, KMOD_NONE, "ext 81"},
-        {SDLK_KP_PERIOD, KMOD_NONE, "ext 83"},
-        {SDLK_KP_5, KMOD_NONE, "none"},
-        {SDLK_KP_8, KMOD_NUM, "none"},
+        {SDLK_KP_8, KMOD_NONE, Key::extended(72)},
+        {SDLK_KP_3, KMOD_NONE, Key::extended(81)},
+        {SDLK_KP_PERIOD, KMOD_NONE, Key::extended(83)},
+        {SDLK_KP_5, KMOD_NONE, std::nullopt},
+        {SDLK_KP_8, KMOD_NUM, std::nullopt},
         // Printable keys type text, which gives their character instead.
-        {SDLK_a, KMOD_NONE, "none"},
-        {SDLK_a, KMOD_LSHIFT, "none"},
-        {SDLK_SPACE, KMOD_NONE, "none"},
-        {SDLK_KP_PLUS, KMOD_NUM, "none"},
+        {SDLK_a, KMOD_NONE, std::nullopt},
+        {SDLK_a, KMOD_LSHIFT, std::nullopt},
+        {SDLK_SPACE, KMOD_NONE, std::nullopt},
+        {SDLK_KP_PLUS, KMOD_NUM, std::nullopt},
         // Modifiers alone give nothing.
-        {SDLK_LSHIFT, KMOD_LSHIFT, "none"},
-        {SDLK_RCTRL, KMOD_RCTRL, "none"},
-        {SDLK_LALT, KMOD_LALT, "none"},
-        {SDLK_LGUI, KMOD_LGUI, "none"},
-        {SDLK_MODE, KMOD_MODE, "none"},
-        {SDLK_CAPSLOCK, KMOD_CAPS, "none"},
-        {SDLK_NUMLOCKCLEAR, KMOD_NUM, "none"},
+        {SDLK_LSHIFT, KMOD_LSHIFT, std::nullopt},
+        {SDLK_RCTRL, KMOD_RCTRL, std::nullopt},
+        {SDLK_LALT, KMOD_LALT, std::nullopt},
+        {SDLK_LGUI, KMOD_LGUI, std::nullopt},
+        {SDLK_MODE, KMOD_MODE, std::nullopt},
+        {SDLK_CAPSLOCK, KMOD_CAPS, std::nullopt},
+        {SDLK_NUMLOCKCLEAR, KMOD_NUM, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(describe(platform::keyFromKeyPress(c.key, c.modifiers)), c.expected)
+        EXPECT_EQ(platform::keyFromKeyPress(c.key, c.modifiers), c.expected)
             << SDL_GetKeyName(c.key) << " with modifiers " << c.modifiers;
 }
 
-TEST(WindowKeys, TextGivesItsPrintableAsciiCharacters)
+// Every typed character is one key, by the code a PC gives it.
+TEST(WindowKeys, TextGivesOneKeyPerCharacterByItsPcCode)
 {
     const struct {
         const char* text;
-        std::vector<std::string> expected;
+        std::vector<Key> expected;
     } cases[] = {
-        {"a", {"char 97"}},
-        {"A", {"char 65"}},
-        {" ", {"char 32"}},
-        {"~", {"char 126"}},
-        {"hi", {"char 104", "char 105"}},  // an input method may commit several at once
-        {"\xc3\xa9", {}},                  // é
-        {"a\xe2\x82\xac" "b", {"char 97", "char 98"}},  // a€b
+        {"a", {Key::character(97)}},
+        {"A", {Key::character(65)}},
+        {" ", {Key::character(32)}},
+        {"~", {Key::character(126)}},
+        {"hi", {Key::character(104), Key::character(105)}},  // an input method may commit several at once
+        {"\xc3\xa9", {Key::character(130)}},                 // é
+        {"\xc3\x89\xc3\xbc\xc3\x9f", {Key::character(144), Key::character(129), Key::character(225)}},  // Éüß
+        {"a\xe2\x82\xac" "b", {Key::character(97), Key::character(63), Key::character(98)}},  // a€b: no € on a PC
+        {"\xf0\x9f\x98\x80", {Key::character(63)}},         // an emoji, four bytes
+        {"\xe2\x96\x91", {Key::character(176)}},             // a shade block, three bytes
+        // Bytes that are no UTF-8: a lone continuation, a cut sequence, an
+        // over-long encoding, a surrogate; each byte is one unknown character.
+        {"\x80", {Key::character(63)}},
+        {"\xc3" "a", {Key::character(63), Key::character(97)}},
+        {"\xc0\xaf", {Key::character(63), Key::character(63)}},
+        {"\xed\xa0\x80", {Key::character(63), Key::character(63), Key::character(63)}},
         {"\x7f", {}},
         {"\t\r\x1b", {}},
         {"", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(describe(platform::keysFromText(c.text)), c.expected) << c.text;
+        EXPECT_EQ(platform::keysFromText(c.text), c.expected) << c.text;
 }
 
 // What one key press sends, event by event, is read as one key.
@@ -152,23 +129,29 @@ TEST(WindowKeys, EachKeyPressIsReadOnce)
     const struct {
         const char* name;
         std::vector<SDL_Event> events;
-        std::vector<std::string> expected;
+        std::vector<Key> expected;
     } cases[] = {
-        {"a", {keyEvent(SDL_KEYDOWN, SDLK_a), textEvent("a"), keyEvent(SDL_KEYUP, SDLK_a)}, {"char 97"}},
+        {"a", {keyEvent(SDL_KEYDOWN, SDLK_a), textEvent("a"), keyEvent(SDL_KEYUP, SDLK_a)}, {Key::character(97)}},
         {"Shift+a",
          {keyEvent(SDL_KEYDOWN, SDLK_LSHIFT, KMOD_LSHIFT), keyEvent(SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT),
           textEvent("A"), keyEvent(SDL_KEYUP, SDLK_a, KMOD_LSHIFT), keyEvent(SDL_KEYUP, SDLK_LSHIFT)},
-         {"char 65"}},
-        {"Enter", {keyEvent(SDL_KEYDOWN, SDLK_RETURN), keyEvent(SDL_KEYUP, SDLK_RETURN)}, {"char 13"}},
-        {"Right", {keyEvent(SDL_KEYDOWN, SDLK_RIGHT), keyEvent(SDL_KEYUP, SDLK_RIGHT)}, {"ext 77"}},
+         {Key::character(65)}},
+        {"Enter", {keyEvent(SDL_KEYDOWN, SDLK_RETURN), keyEvent(SDL_KEYUP, SDLK_RETURN)}, {Key::character(13)}},
+        {"Right", {keyEvent(SDL_KEYDOWN, SDLK_RIGHT), keyEvent(SDL_KEYUP, SDLK_RIGHT)}, {Key::extended(77)}},
         {"Ctrl+c",
          {keyEvent(SDL_KEYDOWN, SDLK_LCTRL, KMOD_LCTRL), keyEvent(SDL_KEYDOWN, SDLK_c, KMOD_LCTRL),
           keyEvent(SDL_KEYUP, SDLK_c, KMOD_LCTRL), keyEvent(SDL_KEYUP, SDLK_LCTRL)},
-         {"char 3"}},
+         {Key::character(3)}},
         {"held a, repeating",
          {keyEvent(SDL_KEYDOWN, SDLK_a), textEvent("a"), keyEvent(SDL_KEYDOWN, SDLK_a), textEvent("a")},
-         {"char 97", "char 97"}},
-        {"close button", {SDL_Event{SDL_QUIT}}, {"quit 0"}},
+         {Key::character(97), Key::character(97)}},
+        // X sends Alt+a as a key press, which types no text, and the text "a".
+        {"Alt+a",
+         {keyEvent(SDL_KEYDOWN, SDLK_LALT, KMOD_LALT), keyEvent(SDL_KEYDOWN, SDLK_a, KMOD_LALT), textEvent("a"),
+          keyEvent(SDL_KEYUP, SDLK_a, KMOD_LALT), keyEvent(SDL_KEYUP, SDLK_LALT)},
+         {Key::character(97)}},
+        {"e acute", {keyEvent(SDL_KEYDOWN, 0xE9), textEvent("\xc3\xa9"), keyEvent(SDL_KEYUP, 0xE9)}, {Key::character(130)}},
+        {"close button", {SDL_Event{SDL_QUIT}}, {Key::quit(0)}},
         {"mouse", {SDL_Event{SDL_MOUSEMOTION}, SDL_Event{SDL_MOUSEBUTTONDOWN}}, {}},
     };
     for (const auto& c : cases) {
@@ -176,7 +159,7 @@ TEST(WindowKeys, EachKeyPressIsReadOnce)
         for (const SDL_Event& event : c.events)
             for (const Key& key : platform::keysFromEvent(event))
                 keys.push_back(key);
-        EXPECT_EQ(describe(keys), c.expected) << c.name;
+        EXPECT_EQ(keys, c.expected) << c.name;
     }
 }
 
@@ -187,42 +170,6 @@ TEST(WindowKeys, TextReadsNoFurtherThanItsBuffer)
     event.type = SDL_TEXTINPUT;
     std::memset(event.text.text, 'x', sizeof event.text.text);
     EXPECT_EQ(platform::keysFromEvent(event).size(), sizeof event.text.text);
-}
-
-TEST(WindowLayout, OpensAtTheLargestWholeScaleThatFits)
-{
-    const struct {
-        int usableWidth, usableHeight, expected;
-    } cases[] = {
-        {1280, 1024, 2}, {1920, 1040, 2}, {1919, 1440, 2}, {3840, 2160, 4},
-        {2560, 1440, 3}, {1024, 768, 1},  {640, 480, 1},   {800, 400, 1},  // at least 1
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(platform::windowScale(c.usableWidth, c.usableHeight, 640, 480), c.expected)
-            << c.usableWidth << " x " << c.usableHeight;
-}
-
-TEST(WindowLayout, FrameIsCentredWithBlackBars)
-{
-    const struct {
-        int width, height;
-        Placement expected;
-    } cases[] = {
-        {640, 480, {0, 0, 640, 480}},
-        {1280, 960, {0, 0, 1280, 960}},
-        {1000, 600, {180, 60, 640, 480}},    // whole scales only, where one fits
-        {1920, 1080, {320, 60, 1280, 960}},
-        {2560, 1440, {320, 0, 1920, 1440}},  // a high-DPI drawable
-        {1279, 959, {319, 239, 640, 480}},
-        {500, 600, {0, 112, 500, 375}},      // smaller than the frame: its shape, as large as fits
-        {400, 200, {67, 0, 266, 200}},
-        {1, 1, {0, 0, 1, 0}},
-        {0, 0, {}},                          // minimised
-        {-1, 480, {}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(platform::placeFrame(c.width, c.height, 640, 480), c.expected)
-            << c.width << " x " << c.height;
 }
 
 }  // namespace

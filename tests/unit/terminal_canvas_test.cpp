@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/frame_reduction.h"
 #include "platform/palette.h"
 #include "platform/terminal/terminal_canvas.h"
 
@@ -130,6 +133,43 @@ TEST(TerminalCanvas, TextsAreCharactersOnlyWhereBlocksCannotShowTheFont)
     EXPECT_TRUE(platform::textTooSmallForCells(f, CellBox{64, 24}));    // 80 x 24
     EXPECT_TRUE(platform::textTooSmallForCells(f, CellBox{320, 120}));  // 2 x 4 pixels a cell
     EXPECT_FALSE(platform::textTooSmallForCells(f, CellBox{320, 240}));  // 2 x 2: exact
+}
+
+// Where the texts are written as characters, every cell their glyphs reach
+// into is blank, and only those: a frame of 32 x 16 lit pixels in 4 x 2 cells
+// of 8 x 8 frame pixels each.
+TEST(TerminalCanvas, TextCellsAreBlankWhereTheGlyphsReach)
+{
+    const struct {
+        int x, y;
+        const char* text;
+        const char* cells;  // the cells left lit, row by row ('#' lit, '.' blank)
+    } cases[] = {
+        {2, 1, "A", "..##..##"},   // across two cells and two rows
+        {8, 8, "A", "#####.##"},   // on a cell's edges: that cell alone...
+        {8, 8, "AB", "#####..#"},  // ...or two
+        {-20, 0, "AB", "########"},  // wholly outside the frame
+        {28, 12, "AB", "#######."},  // cut off at the edge
+    };
+    for (const auto& c : cases) {
+        platform::Frame frame(32, 16);
+        std::fill(frame.pixels.begin(), frame.pixels.end(), std::uint8_t{15});
+        frame.texts.push_back({c.x, c.y, 15, c.text});
+        const platform::CellBox box{4, 2};
+        platform::Frame picture = platform::reduceFrame(frame, 8, 4);
+        platform::clearTextCells(picture, frame, box);
+        std::string cells;
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 4; ++column) {
+                int lit = 0;
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < 2; ++x)
+                        lit += picture.at(column * 2 + x, row * 2 + y) != 0;
+                EXPECT_TRUE(lit == 0 || lit == 4) << c.x << "," << c.y << ": whole cells";
+                cells += lit ? '#' : '.';
+            }
+        EXPECT_EQ(cells, c.cells) << c.text << " at " << c.x << "," << c.y;
+    }
 }
 
 }  // namespace

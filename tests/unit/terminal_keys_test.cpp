@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "platform/keys.h"
 #include "platform/terminal/terminal_keys.h"
+#include "case_name.h"
+#include "key_printer.h"
 
 namespace {
 
@@ -17,28 +18,8 @@ using platform::Key;
 using platform::TerminalKeyDecoder;
 namespace scan = platform::scan;
 
-struct Expected {
-    Key::Kind kind;
-    int code;
-};
-Expected ch(int c) { return {Key::Kind::character, c}; }
-Expected ext(int s) { return {Key::Kind::extended, s}; }
-
-std::string describe(const std::vector<Key>& keys)
-{
-    std::string s;
-    for (const Key& k : keys)
-        s += (k.kind == Key::Kind::extended ? "ext " : "ch ") + std::to_string(k.code) + "; ";
-    return s;
-}
-
-std::string describe(const std::vector<Expected>& keys)
-{
-    std::string s;
-    for (const Expected& k : keys)
-        s += (k.kind == Key::Kind::extended ? "ext " : "ch ") + std::to_string(k.code) + "; ";
-    return s;
-}
+Key ch(int c) { return Key::character(c); }
+Key ext(int s) { return Key::extended(s); }
 
 std::span<const unsigned char> bytesOf(const std::string& s, std::size_t from, std::size_t to)
 {
@@ -63,9 +44,9 @@ std::vector<Key> decode(const std::string& input, const std::vector<std::size_t>
 }
 
 struct Case {
-    const char* name;
+    std::string name;
     std::string input;
-    std::vector<Expected> keys;
+    std::vector<Key> keys;
 };
 
 const Case kCases[] = {
@@ -75,11 +56,17 @@ const Case kCases[] = {
     {"backspace as BS or DEL", "\x08\x7f", {ch(8), ch(8)}},
     {"tab and control characters", "\t\x01\x03\x1a", {ch(9), ch(1), ch(3), ch(26)}},
     {"NUL gives nothing", std::string("a\0b", 3), {ch('a'), ch('b')}},
-    // Esc.
+    // Esc, and Alt with a key, which terminals send as Esc and the key.
     {"lone Esc", "\x1b", {ch(27)}},
     {"two Escs", "\x1b\x1b", {ch(27), ch(27)}},
-    {"Esc before a plain key (Alt)", "\x1bx", {ch(27), ch('x')}},
     {"Esc, then an arrow", "\x1b\x1b[A", {ch(27), ext(scan::up)}},
+    {"Alt and letters", "\x1b" "a\x1bZ\x1bx", {ch('a'), ch('Z'), ch('x')}},
+    {"Alt and digits and symbols", "\x1b" "1\x1b!\x1b-\x1b/\x1b;",
+     {ch('1'), ch('!'), ch('-'), ch('/'), ch(';')}},
+    {"Alt and Enter, Backspace, Tab, Space", "\x1b\r\x1b\n\x1b\x7f\x1b\t\x1b ",
+     {ch(13), ch(13), ch(8), ch(9), ch(' ')}},
+    {"Alt and Ctrl-C is Ctrl-C", "\x1b\x03", {ch(3)}},
+    {"Alt and a character beyond ASCII is the character", "\x1b\xc3\xa9", {ch(130)}},
     // Cursor keys: xterm normal and application mode, with modifiers, rxvt.
     {"CSI arrows", "\x1b[A\x1b[B\x1b[C\x1b[D",
      {ext(scan::up), ext(scan::down), ext(scan::right), ext(scan::left)}},
@@ -90,6 +77,7 @@ const Case kCases[] = {
     {"rxvt shifted and ctrl arrows", "\x1b[a\x1bOd", {ext(scan::up), ext(scan::left)}},
     {"home and end, CSI and SS3", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1;5H",
      {ext(scan::home), ext(scan::end), ext(scan::home), ext(scan::end), ext(scan::home)}},
+    {"Shift-Tab", "\x1b[Z\x1b[1;2Z", {ext(scan::shiftTab), ext(scan::shiftTab)}},
     // Editing keys: VT220 and rxvt numbers.
     {"VT220 editing keys", "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~",
      {ext(scan::home), ext(scan::insert), ext(scan::del), ext(scan::end), ext(scan::pageUp),
@@ -111,15 +99,41 @@ const Case kCases[] = {
     {"modified F12", "\x1b[24;5~", {ext(scan::f12)}},
     {"linux console F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
      {ext(scan::f1), ext(scan::f1 + 1), ext(scan::f1 + 2), ext(scan::f1 + 3), ext(scan::f1 + 4)}},
+    // The keypad: application mode types its characters; 5 without Num Lock.
     {"keypad Enter", "\x1bOM", {ch(13)}},
+    {"keypad digits in application mode", "\x1bOp\x1bOq\x1bOu\x1bOy",
+     {ch('0'), ch('1'), ch('5'), ch('9')}},
+    {"keypad symbols in application mode", "\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo\x1bOX",
+     {ch('*'), ch('+'), ch(','), ch('-'), ch('.'), ch('/'), ch('=')}},
+    {"keypad 5", "\x1b[E\x1bOE\x1b[1;5E", {ext(scan::center), ext(scan::center), ext(scan::center)}},
+    // The kitty keyboard protocol.
+    {"kitty characters", "\x1b[97u\x1b[97;2u\x1b[49:33;2u\x1b[233u\x1b[8364u",
+     {ch('a'), ch('A'), ch('!'), ch(130), ch('?')}},
+    {"kitty Ctrl-C and Alt", "\x1b[99;5u\x1b[97;3u\x1b[99;7u\x1b[91;5u", {ch(3), ch('a'), ch(3), ch(27)}},
+    {"kitty Enter, Esc, Tab, Shift-Tab, Backspace",
+     "\x1b[13u\x1b[27u\x1b[9u\x1b[9;2u\x1b[127u\x1b[13;3u",
+     {ch(13), ch(27), ch(9), ext(scan::shiftTab), ch(8), ch(13)}},
+    {"kitty keypad", "\x1b[57399u\x1b[57408u\x1b[57411u\x1b[57414u\x1b[57419u\x1b[57427u",
+     {ch('0'), ch('9'), ch('*'), ch(13), ext(scan::up), ext(scan::center)}},
+    {"kitty presses and repeats, no releases",
+     "\x1b[97;1:1u\x1b[97;1:2u\x1b[97;1:3u\x1b[1;1:3A\x1b[3;1:3~\x1b[1;1:1A",
+     {ch('a'), ch('a'), ext(scan::up)}},
+    {"kitty keys a PC lacks are none", "\x1b[57441;2u\x1b[57376u\x1b[57428ux", {ch('x')}},
+    {"kitty flags reply is no key", "\x1b[?1ux", {ch('x')}},
+    // xterm's modifyOtherKeys.
+    {"modifyOtherKeys", "\x1b[27;5;13~\x1b[27;5;99~\x1b[27;2;65~\x1b[27;3;97~",
+     {ch(13), ch(3), ch('A'), ch('a')}},
     // Unknown sequences go whole, keys around them stay.
-    {"unknown CSI", "a\x1b[99~b\x1b[Zc\x1b[2;3Ad", {ch('a'), ch('b'), ch('c'), ch('d')}},
+    {"unknown CSI", "a\x1b[99~b\x1b[2;3Ad", {ch('a'), ch('b'), ch('d')}},
     {"CSI with intermediates", "\x1b[2 q\x1b[1;2$yx", {ch('x')}},
     {"private CSI (device attributes reply)", "\x1b[?62;22c\x1b[>1;2;3cx", {ch('x')}},
     {"cursor position reply", "\x1b[24;80Rx", {ch('x')}},
     {"overlong CSI", "\x1b[" + std::string(200, '1') + "~x", {ch('x')}},
-    {"unknown SS3", "\x1bOjx\x1bO", {ch('x')}},
+    {"unknown SS3", "\x1bOzx", {ch('x')}},
     {"unknown linux sequence", "\x1b[[Zx", {ch('x')}},
+    // Mouse reports are no keys, whatever their bytes.
+    {"X10 mouse report", "\x1b[M !!x\x1b[M\xff\x80\x1b" "y", {ch('x'), ch('y')}},
+    {"SGR mouse report", "\x1b[<0;10;20Mx\x1b[<0;10;20m", {ch('x')}},
     // Strings terminals send in reply go whole, ended by ST or BEL.
     {"OSC reply ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07x", {ch('x')}},
     {"OSC reply ended by ST", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\x", {ch('x')}},
@@ -130,14 +144,38 @@ const Case kCases[] = {
     // A sequence cut short by a character.
     {"CSI cut by a character", "\x1b[1\rx", {ch(13), ch('x')}},
     {"partial CSI at the end", "\x1b[1;5", {}},
-    {"partial SS3 at the end", "\x1bO", {}},
-    // Text beyond ASCII: nothing, and nothing lost around it.
+    // Text beyond ASCII: one key each, by the PC's character set.
     {"UTF-8 of 2, 3 and 4 bytes", "a\xc3\xa9" "b\xe2\x82\xac" "c\xf0\x9f\x98\x80" "d",
-     {ch('a'), ch('b'), ch('c'), ch('d')}},
-    {"stray continuation and invalid bytes", "a\x80\xbf\xc0\xff" "b", {ch('a'), ch('b')}},
-    {"broken UTF-8 character", "\xe2\x82" "a\xc3" "\x1b[A", {ch('a'), ext(scan::up)}},
-    {"partial UTF-8 at the end", "a\xf0\x9f", {ch('a')}},
+     {ch('a'), ch(130), ch('b'), ch('?'), ch('c'), ch('?'), ch('d')}},
+    {"Latin-1 characters", "\xe9t\xe9", {ch(130), ch('t'), ch(130)}},
+    {"bytes no UTF-8 holds are Latin-1, C1 controls nothing", "a\x80\xbf\xc0\xff" "b",
+     {ch('a'), ch(168), ch('?'), ch(152), ch('b')}},
+    {"broken UTF-8 character", "\xe2\x82" "a\xc3" "\x1b[A", {ch(131), ch('a'), ch('?'), ext(scan::up)}},
+    {"overlong UTF-8 is no Enter", "\xe0\x80\x8d", {ch(133)}},
+    {"partial UTF-8 at the end", "a\xf0\x9f", {ch('a'), ch('?')}},
 };
+
+// Alt and a key that starts a sequence: that key, whether the Esc wait runs
+// out after it or a character follows, which stays a key of its own.
+std::vector<Case> allCases()
+{
+    std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+    const struct {
+        const char* name;
+        char introducer;
+    } introducers[] = {{"bracket", '['}, {"O", 'O'}, {"P", 'P'}, {"close bracket", ']'},
+                       {"underscore", '_'}, {"caret", '^'}, {"X", 'X'}};
+    for (const auto& i : introducers) {
+        const std::string alt = std::string("\x1b") + i.introducer;
+        cases.push_back({std::string("Alt and ") + i.name, alt, {ch(i.introducer)}});
+        cases.push_back({std::string("Alt and ") + i.name + ", then Enter", alt + "\r", {ch(i.introducer), ch(13)}});
+        cases.push_back({std::string("Alt and ") + i.name + ", then Alt and a", alt + "\x1b" "a",
+                         {ch(i.introducer), ch('a')}});
+    }
+    cases.push_back({"Alt and bracket, then bracket", "\x1b[[", {ch('['), ch('[')}});
+    return cases;
+}
+
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -146,14 +184,14 @@ class TerminalKeys : public ::testing::TestWithParam<Case> {};
 TEST_P(TerminalKeys, WholeSplitAndByteByByteGiveTheSameKeys)
 {
     const Case& c = GetParam();
-    const std::string expected = describe(c.keys);
-    EXPECT_EQ(describe(decode(c.input, {})), expected) << "whole";
+    const std::vector<Key>& expected = c.keys;
+    EXPECT_EQ(decode(c.input, {}), expected) << "whole";
     for (std::size_t cut = 1; cut < c.input.size(); ++cut)
-        EXPECT_EQ(describe(decode(c.input, {cut})), expected) << "split at " << cut;
+        EXPECT_EQ(decode(c.input, {cut}), expected) << "split at " << cut;
     std::vector<std::size_t> everyByte;
     for (std::size_t cut = 1; cut < c.input.size(); ++cut)
         everyByte.push_back(cut);
-    EXPECT_EQ(describe(decode(c.input, everyByte)), expected) << "byte by byte";
+    EXPECT_EQ(decode(c.input, everyByte), expected) << "byte by byte";
 }
 
 TEST_P(TerminalKeys, EveryKeyIsACharacterOrAKnownScanCode)
@@ -163,11 +201,11 @@ TEST_P(TerminalKeys, EveryKeyIsACharacterOrAKnownScanCode)
                                     scan::f1 + 8, scan::f10,    scan::home,   scan::up,
                                     scan::pageUp, scan::left,   scan::right,  scan::end,
                                     scan::down,   scan::pageDown, scan::insert, scan::del,
-                                    scan::f11,    scan::f12};
+                                    scan::f11,    scan::f12,    scan::shiftTab, scan::center};
     for (const Key& k : decode(GetParam().input, {})) {
         if (k.kind == Key::Kind::character) {
             EXPECT_GE(k.code, 1);
-            EXPECT_LE(k.code, 127);
+            EXPECT_LE(k.code, 255);
         } else {
             ASSERT_EQ(k.kind, Key::Kind::extended);
             EXPECT_NE(std::find(known.begin(), known.end(), k.code), known.end()) << k.code;
@@ -175,13 +213,8 @@ TEST_P(TerminalKeys, EveryKeyIsACharacterOrAKnownScanCode)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, TerminalKeys, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Sequences, TerminalKeys, ::testing::ValuesIn(allCases()),
+                         [](const auto& info) { return testing_support::caseName(info.param.name); });
 
 // The Esc wait: what is pending, and what the end of the wait makes of it.
 TEST(TerminalKeyWait, PendingOnlyWhileASequenceIsOpen)
@@ -193,12 +226,12 @@ TEST(TerminalKeyWait, PendingOnlyWhileASequenceIsOpen)
     EXPECT_FALSE(decoder.pending());
     for (const std::string partial : {"\x1b", "\x1b[", "\x1b[1;", "\x1bO", "\x1b]x", "\xc3"}) {
         decoder.feed(bytesOf(partial, 0, partial.size()), keys);
-        EXPECT_TRUE(decoder.pending()) << describe(keys);
+        EXPECT_TRUE(decoder.pending()) << ::testing::PrintToString(keys);
         decoder.timeout(keys);
         EXPECT_FALSE(decoder.pending());
     }
-    // Only the lone Esc became a key.
-    EXPECT_EQ(describe(keys), describe(std::vector<Expected>{ch('a'), ch(27)}));
+    // The lone Esc, Alt+[, Alt+O and the Latin-1 byte became keys.
+    EXPECT_EQ(keys, (std::vector<Key>{ch('a'), ch(27), ch('['), ch('O'), ch('?')}));
 }
 
 TEST(TerminalKeyWait, AWaitThatRunsOutSplitsEscFromWhatFollows)
@@ -208,7 +241,13 @@ TEST(TerminalKeyWait, AWaitThatRunsOutSplitsEscFromWhatFollows)
     decoder.feed(bytesOf("\x1b", 0, 1), keys);
     decoder.timeout(keys);
     decoder.feed(bytesOf("[A", 0, 2), keys);
-    EXPECT_EQ(describe(keys), describe(std::vector<Expected>{ch(27), ch('['), ch('A')}));
+    EXPECT_EQ(keys, (std::vector<Key>{ch(27), ch('['), ch('A')}));
+    // Alt+[ alone, then a letter typed later: no arrow.
+    keys.clear();
+    decoder.feed(bytesOf("\x1b[", 0, 2), keys);
+    decoder.timeout(keys);
+    decoder.feed(bytesOf("A", 0, 1), keys);
+    EXPECT_EQ(keys, (std::vector<Key>{ch('['), ch('A')}));
 }
 
 TEST(TerminalKeyWait, TimeoutWithNothingPendingGivesNothing)

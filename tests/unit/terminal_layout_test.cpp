@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/terminal/terminal_layout.h"
+#include "case_name.h"
 
 namespace {
 
@@ -80,18 +81,55 @@ TEST_P(TerminalLayout, PlacesThePicture)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalLayout, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char ch : std::string(info.param.terminal))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return testing_support::caseName(info.param.terminal); });
 
 TEST(TerminalLayoutSize, TheCellSizeToldStandsInWhereTheKernelHasNoPixels)
 {
     EXPECT_EQ(platform::withCellSize({100, 40, 0, 0}, 10, 20), (TerminalSize{100, 40, 1000, 800}));
     EXPECT_EQ(platform::withCellSize({100, 40, 900, 700}, 10, 20), (TerminalSize{100, 40, 900, 700}));
     EXPECT_EQ(platform::withCellSize({100, 40, 0, 0}, 0, 0), (TerminalSize{100, 40, 0, 0}));
+}
+
+// Sizes from a hostile terminal or kernel: whatever they say, the picture
+// stays within the terminal, at most 8 times the frame, and the pixels made
+// for it are bounded, computed without overflow.
+TEST(TerminalLayoutBounds, HostileSizesGiveABoundedPicture)
+{
+    constexpr int kBig = 65535, kHuge = 2147483647;
+    const struct {
+        const char* what;
+        TerminalSize size;
+        ImageLimit limit;
+    } cases[] = {
+        {"cells of 1000 x 1000 told on 80 x 24", platform::withCellSize({80, 24, 0, 0}, 1000, 1000), {}},
+        {"cells of 9999 x 9999 told", platform::withCellSize({80, 24, 0, 0}, 9999, 9999), {}},
+        {"cells of the largest int told", platform::withCellSize({80, 24, 0, 0}, kHuge, kHuge), {}},
+        {"a text area of 65535 x 65535 on 80 x 24", {80, 24, kBig, kBig}, {}},
+        {"65535 x 65535 cells, no pixels", {kBig, kBig, 0, 0}, {}},
+        {"65535 x 65535 cells of 256 x 256", platform::withCellSize({kBig, kBig, 0, 0}, 256, 256), {}},
+        {"one cell of 65535 pixels", {1, 1, kBig, kBig}, {}},
+        {"an image limit of the largest int", {80, 24, 80 * 1000, 24 * 1000}, {kHuge, kHuge}},
+        {"sizes below zero", {-5, -7, -100, -100}, {-1, -1}},
+        {"the largest ints", {kHuge, kHuge, kHuge, kHuge}, {kHuge, kHuge}},
+    };
+    for (const auto& c : cases)
+        for (const PixelMode mode : {PixelMode::symbols, PixelMode::sixel, PixelMode::kitty}) {
+            const Layout l = platform::layoutFor(mode, c.size, c.limit, 640, 480);
+            const std::string where = std::string(c.what) + ", mode " + std::to_string(static_cast<int>(mode));
+            EXPECT_GE(l.scale, 1) << where;
+            EXPECT_LE(l.scale, 8) << where;
+            EXPECT_GE(l.box.columns, 1) << where;
+            EXPECT_GE(l.box.rows, 1) << where;
+            EXPECT_LE(l.left + l.box.columns, std::max(c.size.columns, 1)) << where;
+            EXPECT_LE(l.top + l.box.rows, std::max(c.size.rows, 1)) << where;
+            // What is made for the picture: the image, or libchafa's 8 x 8 pixels a cell.
+            const long long pixels =
+                l.pixels == PixelMode::symbols
+                    ? 64LL * l.box.columns * l.box.rows
+                    : static_cast<long long>(l.reducedWidth) * l.scale * l.reducedHeight * l.scale;
+            EXPECT_LE(pixels, 5120LL * 3840 * 2) << where;
+            EXPECT_LE(static_cast<long long>(l.reducedWidth) * l.reducedHeight, 1280LL * 960) << where;
+        }
 }
 
 }  // namespace

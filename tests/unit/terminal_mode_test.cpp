@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/terminal/terminal_mode.h"
+#include "case_name.h"
 
 namespace {
 
@@ -95,8 +96,26 @@ const Case kCases[] = {
      PixelMode::sixel, c256},
     {"sixels asked of xterm -ti vt340", "sixel", env("xterm", "", "", false, false, sym, c256),
      kXtermVt340, PixelMode::sixel, c256},
-    {"iTerm2 asked of xterm", "iterm2", env("xterm", "", "", false, false, sym, c256), kXterm,
+    {"iTerm2 asked of xterm", "iterm2", env("xterm", "", "", false, false, sym, c256), kXterm, sym,
+     c256,
+     "the terminal (XTerm(379)) is not one known to show iTerm2 images; the demo was shown in block "
+     "symbols instead of the iTerm2 images"},
+    {"iTerm2 asked of kitty", "iterm2", env("xterm-kitty", "", "", false, false, PixelMode::kitty, c24),
+     kKitty, PixelMode::kitty, c24, "the terminal (kitty(0.26.5)) is not one known to show iTerm2 images"},
+    {"iTerm2 asked in tmux", "iterm2", env("tmux-256color", "tmux", "", false, true, sym, c256), kTmux,
+     sym, c256, "the terminal (tmux 3.3a) is not one known to show iTerm2 images"},
+    {"iTerm2 asked of mlterm", "iterm2", env("mlterm", "", "", false, false, sym, c256), kMlterm,
      PixelMode::iterm2, c256},
+    {"iTerm2 asked of WezTerm by its TERM_PROGRAM", "iterm2",
+     env("xterm-256color", "WezTerm", "", false, false, sym, c256), kConsole, PixelMode::iterm2, c256},
+    {"iTerm2 asked, no answer", "iterm2", env("xterm", "", "", false, false, sym, c256), kSilent,
+     PixelMode::iterm2, c256},
+    {"kitty asked in tmux", "kitty", env("tmux-256color", "tmux", "", false, true, sym, c256), kTmux,
+     sym, c256, "the kitty graphics protocol does not get through tmux, so it was not tried"},
+    {"kitty asked in GNU screen inside tmux", "kitty", env("screen", "", "", true, true, sym, c16),
+     kScreen, sym, c16, "does not get through GNU screen"},
+    {"kitty asked over SSH from tmux", "kitty", env("screen-256color", "", "", false, false, sym, c256),
+     kTmux, sym, c256, "does not get through the terminal multiplexer"},
     {"256 colours asked", "256", env("xterm-kitty", "", "truecolor", false, false, PixelMode::kitty, c24),
      kKitty, sym, c256},
     {"16 colours asked", "16", env("xterm", "", "truecolor", false, false, sym, c256), kXterm, sym, c16},
@@ -127,12 +146,7 @@ TEST_P(TerminalModeChoice, ChoosesWhatTheTerminalShowsBest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalModeChoice, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char ch : std::string(info.param.terminal))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return testing_support::caseName(info.param.terminal); });
 
 // Late answers choose again: what libchafa gave while nothing had come in,
 // then what the answers say once they are in.

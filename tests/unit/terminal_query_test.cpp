@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_mode.h"
 #include "platform/terminal/terminal_query.h"
+#include "case_name.h"
 
 namespace {
 
@@ -138,12 +138,7 @@ TEST_P(TerminalReplies, ChooseTheModeAndKeepTheKeysTypedMeanwhile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, TerminalReplies, ::testing::ValuesIn(kTerminals),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.terminal))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return testing_support::caseName(info.param.terminal); });
 
 TEST(TerminalQuery, AsksForThePixelSizeOnlyWhereToldAndTheAttributesLast)
 {
@@ -155,7 +150,7 @@ TEST(TerminalQuery, AsksForThePixelSizeOnlyWhereToldAndTheAttributesLast)
         EXPECT_EQ(q.rfind("\033[c"), q.size() - 3) << "device attributes last";
         EXPECT_NE(q.find("a=q"), std::string::npos);
         EXPECT_NE(q.find("\033[>q"), std::string::npos);
-        EXPECT_NE(q.find("\033[?2;1S"), std::string::npos);
+        EXPECT_NE(q.find("\033[?2;1;0S"), std::string::npos);
     }
     const std::string noKitty = platform::capabilityQuery(false, false);
     EXPECT_EQ(noKitty.find("\033_"), std::string::npos) << "no APC string at all";
@@ -205,7 +200,8 @@ TEST(TerminalQuery, OnlyAnAnswerDeniesAForcedMode)
         {PixelMode::sixel, kitty, true},    {PixelMode::kitty, xterm, true},
         {PixelMode::sixel, vt340, false},   {PixelMode::kitty, kitty, false},
         {PixelMode::sixel, silent, false},  {PixelMode::kitty, silent, false},
-        {PixelMode::iterm2, xterm, false},  {PixelMode::symbols, xterm, false},
+        {PixelMode::iterm2, xterm, true},   {PixelMode::iterm2, silent, false},
+        {PixelMode::symbols, xterm, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(!platform::denial(c.asked, c.answers).empty(), c.denied)

@@ -7,6 +7,7 @@
 
 #include "platform/keys.h"
 #include "platform/web/web_keys.h"
+#include "key_printer.h"
 
 using platform::Key;
 namespace mod = platform::webModifier;
@@ -14,16 +15,9 @@ namespace scan = platform::scan;
 
 namespace {
 
-std::string describe(const std::optional<Key>& key)
+Key ext(int scanCode)
 {
-    if (!key)
-        return "none";
-    return (key->kind == Key::Kind::character ? "char " : "ext ") + std::to_string(key->code);
-}
-
-std::string ext(int scanCode)
-{
-    return "ext " + std::to_string(scanCode);
+    return Key::extended(scanCode);
 }
 
 TEST(WebKeys, NamesAndModifiersGiveTheCodesOfAPc)
@@ -31,21 +25,21 @@ TEST(WebKeys, NamesAndModifiersGiveTheCodesOfAPc)
     const struct {
         std::string key;
         unsigned modifiers;
-        std::string expected;
+        std::optional<Key> expected;
     } cases[] = {
         // Printable ASCII as typed; Shift is already in the name.
-        {"a", 0, "char 97"},
-        {"A", 0, "char 65"},
-        {" ", 0, "char 32"},
-        {"~", 0, "char 126"},
+        {"a", 0, Key::character(97)},
+        {"A", 0, Key::character(65)},
+        {" ", 0, Key::character(32)},
+        {"~", 0, Key::character(126)},
         // AltGr types a character, whether or not Ctrl and Alt come with it.
-        {"@", mod::altGraph, "char 64"},
-        {"@", mod::ctrl | mod::alt | mod::altGraph, "char 64"},
+        {"@", mod::altGraph, Key::character(64)},
+        {"@", mod::ctrl | mod::alt | mod::altGraph, Key::character(64)},
         // Keys that type no text.
-        {"Enter", 0, "char 13"},
-        {"Escape", 0, "char 27"},
-        {"Backspace", 0, "char 8"},
-        {"Tab", 0, "char 9"},
+        {"Enter", 0, Key::character(13)},
+        {"Escape", 0, Key::character(27)},
+        {"Backspace", 0, Key::character(8)},
+        {"Tab", 0, Key::character(9)},
         // Extended keys.
         {"ArrowUp", 0, ext(scan::up)},
         {"ArrowDown", 0, ext(scan::down)},
@@ -65,64 +59,64 @@ TEST(WebKeys, NamesAndModifiersGiveTheCodesOfAPc)
         // The browser's: reload, full screen, developer tools, and anything
         // held with Ctrl, Alt or the command key (reload, find, back, the
         // address bar, zoom, ...).
-        {"F5", 0, "none"},
-        {"F11", 0, "none"},
-        {"F12", 0, "none"},
-        {"r", mod::ctrl, "none"},
-        {"R", mod::ctrl, "none"},
-        {"l", mod::ctrl, "none"},
-        {"f", mod::ctrl, "none"},
-        {"+", mod::ctrl, "none"},
-        {"1", mod::ctrl, "none"},
-        {"@", mod::ctrl | mod::alt, "none"},
-        {"x", mod::alt, "none"},
-        {"ArrowLeft", mod::alt, "none"},
-        {"ArrowRight", mod::ctrl, "none"},
-        {"Enter", mod::alt, "none"},
-        {"F1", mod::ctrl, "none"},
-        {"r", mod::meta, "none"},
-        {"ArrowUp", mod::meta, "none"},
+        {"F5", 0, std::nullopt},
+        {"F11", 0, std::nullopt},
+        {"F12", 0, std::nullopt},
+        {"r", mod::ctrl, std::nullopt},
+        {"R", mod::ctrl, std::nullopt},
+        {"l", mod::ctrl, std::nullopt},
+        {"f", mod::ctrl, std::nullopt},
+        {"+", mod::ctrl, std::nullopt},
+        {"1", mod::ctrl, std::nullopt},
+        {"@", mod::ctrl | mod::alt, std::nullopt},
+        {"x", mod::alt, std::nullopt},
+        {"ArrowLeft", mod::alt, std::nullopt},
+        {"ArrowRight", mod::ctrl, std::nullopt},
+        {"Enter", mod::alt, std::nullopt},
+        {"F1", mod::ctrl, std::nullopt},
+        {"r", mod::meta, std::nullopt},
+        {"ArrowUp", mod::meta, std::nullopt},
         // AltGr held alone is no shortcut: a key that types no character still counts.
         {"ArrowUp", mod::altGraph, ext(scan::up)},
-        {"ArrowUp", mod::ctrl | mod::alt | mod::altGraph, "none"},
+        {"ArrowUp", mod::ctrl | mod::alt | mod::altGraph, std::nullopt},
         // Characters outside ASCII are one key each, as a PC codes them, '?'
         // where it has no code; with AltGr too, but not in a shortcut.
-        {"\xc3\xa9", 0, "char 130"},                      // é
-        {"\xc3\x89", mod::altGraph, "char 144"},          // É
-        {"\xc3\x9f", 0, "char 225"},                      // ß
-        {"\xe2\x82\xac", mod::altGraph, "char 63"},      // €, not in the PC's set
-        {"\xf0\x9f\x98\x80", 0, "char 63"},              // an emoji
-        {"e\xcc\x81", 0, "char 63"},                      // e and a combining accent: one key
-        {"\xc3\xa9", mod::ctrl, "none"},
-        {"\xc3\xa9", mod::alt, "none"},
+        {"\xc3\xa9", 0, Key::character(130)},                 // é
+        {"\xc3\x89", mod::altGraph, Key::character(144)},     // É
+        {"\xc3\x9f", 0, Key::character(225)},                 // ß
+        {"\xe2\x82\xac", mod::altGraph, Key::character('?')}, // €, not in the PC's set
+        {"\xf0\x9f\x98\x80", 0, Key::character('?')},         // an emoji
+        {"e\xcc\x81", 0, Key::character('?')},                 // e and a combining accent: one key
+        {"\xc3\xa9", mod::ctrl, std::nullopt},
+        {"\xc3\xa9", mod::alt, std::nullopt},
         // Nothing: modifiers alone, names that are no key of a PC, text that
         // is not UTF-8 or holds a control character.
-        {"Shift", mod::ctrl, "none"},
-        {"Control", mod::ctrl, "none"},
-        {"Alt", mod::alt, "none"},
-        {"AltGraph", 0, "none"},
-        {"Meta", mod::meta, "none"},
-        {"CapsLock", 0, "none"},
-        {"F0", 0, "none"},
-        {"F13", 0, "none"},
-        {"F1x", 0, "none"},
-        {"Dead", 0, "none"},
-        {"Unidentified", 0, "none"},
-        {"", 0, "none"},
-        {"\x7f", 0, "none"},
-        {std::string(1, '\0'), 0, "none"},
-        {std::string("Enter\0", 6), 0, "none"},
-        {"\xc3", 0, "none"},                  // cut short
-        {"\xc3\xa9\xa9", 0, "none"},          // a stray continuation byte
-        {"\xc0\xa9", 0, "none"},              // overlong
-        {"\xed\xa0\x80", 0, "none"},          // a lone surrogate
-        {"\xf4\x90\x80\x80", 0, "none"},      // beyond Unicode
-        {"\xc2\x85", 0, "none"},              // a C1 control character
-        {"\xc3\xa9\n", 0, "none"},
-        {"enter", 0, "none"},
+        {"Shift", mod::ctrl, std::nullopt},
+        {"Control", mod::ctrl, std::nullopt},
+        {"Alt", mod::alt, std::nullopt},
+        {"AltGraph", 0, std::nullopt},
+        {"Meta", mod::meta, std::nullopt},
+        {"CapsLock", 0, std::nullopt},
+        {"F0", 0, std::nullopt},
+        {"F13", 0, std::nullopt},
+        {"F1x", 0, std::nullopt},
+        {"Dead", 0, std::nullopt},
+        {"Unidentified", 0, std::nullopt},
+        {"", 0, std::nullopt},
+        {"\x7f", 0, std::nullopt},
+        {std::string(1, '\0'), 0, std::nullopt},
+        {std::string("Enter\0", 6), 0, std::nullopt},
+        {"\xc3", 0, std::nullopt},                  // cut short
+        {"\xc3\xa9\xa9", 0, std::nullopt},          // a stray continuation byte
+        {"\xc0\xa9", 0, std::nullopt},              // overlong
+        {"\xed\xa0\x80", 0, std::nullopt},          // a lone surrogate
+        {"\xf4\x90\x80\x80", 0, std::nullopt},      // beyond Unicode
+        {"\xc2\x85", 0, std::nullopt},              // a C1 control character
+        {"\xc3\xa9\n", 0, std::nullopt},
+        {"enter", 0, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(describe(platform::keyFromDomKey(c.key, c.modifiers)), c.expected)
+        EXPECT_EQ(platform::keyFromDomKey(c.key, c.modifiers), c.expected)
             << "key \"" << c.key << "\" modifiers " << c.modifiers;
 }
 

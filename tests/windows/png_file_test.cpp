@@ -37,17 +37,8 @@ platform::Frame patternFrame()
 
 class WindowsPngFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() /
-               ("vgademo-png-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
+    testing_support::ScratchDir scratch_{"png"};
+    const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(WindowsPngFile, IsA4BitIndexedPngInTheDefaultPalette)

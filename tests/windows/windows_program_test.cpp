@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,13 @@ class WindowsProgram : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        linuxFrames_ = fs::temp_directory_path() / ("vgademo-linux-frames-" + std::to_string(::getpid()));
-        fs::remove_all(linuxFrames_);
+        linuxDir_.emplace("linux-frames");
+        linuxFrames_ = linuxDir_->path();
         std::vector<std::string> env = kHeadless;
         env.push_back("VGADEMO_DRIVER=png:" + linuxFrames_.string());
         linuxStatus_ = runProgram({VGADEMO_PATH}, env).exitStatus;
     }
-    static void TearDownTestSuite() { fs::remove_all(linuxFrames_); }
+    static void TearDownTestSuite() { linuxDir_.reset(); }
 
     void SetUp() override
     {
@@ -65,12 +66,7 @@ protected:
         if (runProgram({VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "true"}, {}).exitStatus == 77)
             GTEST_SKIP() << "Wine is not installed";
         ASSERT_EQ(linuxStatus_, 0);
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir_ = fs::temp_directory_path() / ("vgademo-windows-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // The frames in dir equal to the Linux program's: the pixels, and the palette as stored.
     static void expectLinuxFrames(const fs::path& dir)
@@ -90,9 +86,11 @@ protected:
         }
     }
 
+    static inline std::optional<testing_support::ScratchDir> linuxDir_;
     static fs::path linuxFrames_;
     static int linuxStatus_;
-    fs::path dir_;
+    testing_support::ScratchDir scratch_{"windows"};
+    const fs::path dir_ = scratch_.path();
 };
 
 fs::path WindowsProgram::linuxFrames_;

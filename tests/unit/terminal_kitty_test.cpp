@@ -1,12 +1,12 @@
-// The terminal driver's kitty and iTerm2 images: the chunks a payload is sent
-// in, whatever its length.
+// The terminal driver's kitty images: the chunks a payload is sent in,
+// whatever its length.
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/terminal/terminal_image.h"
+#include "platform/terminal/terminal_kitty.h"
 
 namespace {
 
@@ -54,12 +54,6 @@ TEST(KittyImage, SplitsThePayloadIntoWholeChunksThatSayWhetherMoreFollow)
         }
         EXPECT_EQ(decoded(cs), png) << size;
     }
-}
-
-TEST(Iterm2Image, NamesTheSizeInBytesAndPixels)
-{
-    const std::string s = platform::iterm2Image("abcd", 640, 480);
-    EXPECT_EQ(s, "\033]1337;File=inline=1;size=4;width=640px;height=480px;preserveAspectRatio=0:YWJjZA==\a");
 }
 
 }  // namespace

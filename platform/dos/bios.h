@@ -1,0 +1,51 @@
+#pragma once
+// Calls into the BIOS and DOS, and the VGA's ports, for the DOS build.
+// Registers a call does not return are saved around it: some BIOSes change
+// BP, SI or DI, and the compiled code keeps 32-bit values in them.
+
+#include <cstdint>
+
+namespace dos {
+
+struct Registers {
+    std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+};
+
+// INT 10h (video), INT 16h (keyboard) and INT 21h (DOS), with AX, BX, CX and
+// DX in and out.
+#define VGADEMO_SOFTWARE_INTERRUPT(name, number)                                                \
+    inline Registers name(Registers r)                                                         \
+    {                                                                                          \
+        asm volatile("pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\t"                           \
+                     "int $" #number "\n\t"                                                    \
+                     "popl %%edi\n\tpopl %%esi\n\tpopl %%ebp"                                  \
+                     : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)                          \
+                     :                                                                         \
+                     : "memory", "cc");                                                        \
+        return r;                                                                              \
+    }
+VGADEMO_SOFTWARE_INTERRUPT(videoBios, 0x10)
+VGADEMO_SOFTWARE_INTERRUPT(keyboardBios, 0x16)
+VGADEMO_SOFTWARE_INTERRUPT(dosCall, 0x21)
+#undef VGADEMO_SOFTWARE_INTERRUPT
+
+inline void outWord(std::uint16_t port, std::uint16_t value)
+{
+    asm volatile("outw %0, %1" : : "a"(value), "Nd"(port));
+}
+
+// The VGA's memory, A000:0000 on, reached through FS: video memory that the
+// compiler addresses with an FS segment prefix.
+using VideoByte = volatile std::uint8_t __attribute__((address_space(257)));
+
+inline void pointFsAtVideoMemory()
+{
+    asm volatile("movw %w0, %%fs" : : "r"(static_cast<std::uint16_t>(0xA000)));
+}
+
+inline VideoByte* videoMemory(std::uint16_t offset)
+{
+    return reinterpret_cast<VideoByte*>(static_cast<std::uintptr_t>(offset));
+}
+
+}  // namespace dos

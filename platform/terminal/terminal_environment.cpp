@@ -1,0 +1,56 @@
+#include "platform/terminal/terminal_environment.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/terminal/chafa_library.h"
+
+namespace platform {
+
+namespace {
+
+std::string environmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+TerminalEnvironment describeEnvironment(const ChafaLibrary& chafa, const ChafaTermInfo* info)
+{
+    TerminalEnvironment e;
+    e.term = environmentValue("TERM");
+    e.termProgram = environmentValue("TERM_PROGRAM");
+    e.colorTerm = environmentValue("COLORTERM");
+    e.insideScreen = std::getenv("STY") != nullptr;
+    e.insideTmux = std::getenv("TMUX") != nullptr;
+    const auto has = [&](ChafaTermSeq seq) { return chafa.chafa_term_info_have_seq(info, seq) != FALSE; };
+    if (has(CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+        e.knownPixels = PixelMode::kitty;
+    else if (has(CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
+        e.knownPixels = PixelMode::iterm2;
+    else if (has(CHAFA_TERM_SEQ_BEGIN_SIXELS))
+        e.knownPixels = PixelMode::sixel;
+    if (has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
+        e.knownColours = ColourMode::truecolor;
+    else if (has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
+        e.knownColours = ColourMode::indexed256;
+    else if (has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_16))
+        e.knownColours = ColourMode::indexed16;
+    return e;
+}
+
+ChafaTermInfo* detectTerminal(const ChafaLibrary& chafa, char** environment,
+                              TerminalEnvironment& described)
+{
+    ChafaTermDb* db = chafa.chafa_term_db_get_default();
+    ChafaTermInfo* info = chafa.chafa_term_db_detect(db, environment);
+    described = describeEnvironment(chafa, info);
+    ChafaTermInfo* fallback = chafa.chafa_term_db_get_fallback_info(db);
+    chafa.chafa_term_info_supplement(info, fallback);
+    chafa.chafa_term_info_unref(fallback);
+    return info;
+}
+
+}  // namespace platform

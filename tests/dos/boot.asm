@@ -1,0 +1,131 @@
+; A boot sector that runs a .COM program in QEMU without DOS: it loads the
+; program from the sectors after it to 1000:0100, provides the two DOS calls
+; the program makes and starts it as DOS would.
+;   INT 21h AH=40h  writes CX bytes from DS:DX to QEMU's debug console (port E9h)
+;   INT 21h AH=4Ch  ends QEMU through isa-debug-exit (port F4h) with status
+;                   AL * 2 + 1
+; Any other DOS call is reported on the debug console and ends with status 7Fh.
+;   nasm -f bin -o boot.bin boot.asm; cat boot.bin PROGRAM.COM > disk.img
+
+bits 16
+org 7C00h
+
+program_segment equ 1000h
+sectors equ 128                 ; 64 KB: the whole segment, the largest .COM
+
+start:
+    cli
+    xor ax, ax
+    mov ds, ax
+    mov ss, ax
+    mov sp, 7C00h
+    sti
+    cld
+    mov [drive], dl
+    mov word [21h * 4], dos_call
+    mov word [21h * 4 + 2], 0
+
+    ; The program in two reads of 64 sectors (INT 13h AH=42h, by LBA).
+    mov si, packet
+    mov ah, 42h
+    mov dl, [drive]
+    int 13h
+    jc disk_error
+    add word [packet.segment], 64 * 512 / 16
+    add word [packet.lba], 64
+    mov si, packet
+    mov ah, 42h
+    mov dl, [drive]
+    int 13h
+    jc disk_error
+
+    ; A program segment prefix of zeros, then the start as DOS gives it.
+    mov ax, program_segment
+    mov es, ax
+    xor di, di
+    mov cx, 80h
+    xor ax, ax
+    rep stosw
+    mov ax, program_segment
+    mov ds, ax
+    mov es, ax
+    cli
+    mov ss, ax
+    mov sp, 0FFFEh
+    sti
+    push word 0
+    jmp program_segment:0100h
+
+disk_error:
+    mov al, 7Eh
+    jmp exit_qemu
+
+dos_call:
+    cmp ah, 40h
+    je .write
+    cmp ah, 4Ch
+    je exit_qemu
+    push ax
+    push cs
+    pop ds
+    mov si, unknown
+    mov cx, unknown_length
+    mov dx, 0E9h
+    rep outsb
+    pop ax
+    mov al, ah
+    shr al, 4
+    call hex_digit
+    mov al, ah
+    call hex_digit
+    mov al, 10
+    out dx, al
+    mov al, 7Fh
+    jmp exit_qemu
+.write:
+    push si
+    push cx
+    push dx
+    mov si, dx
+    mov dx, 0E9h
+    rep outsb
+    pop dx
+    pop cx
+    pop si
+    mov ax, cx
+    iret
+
+hex_digit:                      ; AL's low four bits as a hex digit to port DX
+    and al, 0Fh
+    add al, '0'
+    cmp al, '9'
+    jbe .out
+    add al, 'A' - '9' - 1
+.out:
+    out dx, al
+    ret
+
+exit_qemu:
+    mov dx, 0F4h
+    out dx, al
+.halt:
+    cli
+    hlt
+    jmp .halt
+
+unknown: db "unsupported DOS call "
+unknown_length equ $ - unknown
+
+drive: db 0
+align 4
+packet:
+    db 16, 0
+    dw 64                       ; sectors per read
+    dw 0100h                    ; offset
+.segment:
+    dw program_segment
+.lba:
+    dq 1
+
+times 510 - ($ - $$) db 0
+dw 0AA55h

@@ -1,0 +1,260 @@
+// The DOS programs in QEMU's PC (TCG, no KVM) without DOS: the boot sector of
+// tests/dos/boot.asm loads a .COM and gives it the two DOS calls it makes,
+// its output on the debug console and its status through isa-debug-exit.
+// VGADEMO.COM's screens, taken with the monitor's screendump, equal the Linux
+// program's frames; without a VGA it gives the error line and status 10; and
+// the plotters and the trigonometry on QEMU's x87 give Linux's results.
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "dos_test_support.h"
+#include "files.h"
+#include "plotter_table.h"
+#include "platform/graphics.h"
+#include "platform/palette.h"
+#include "x_screen.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using dos_testing::dosBuild;
+using dos_testing::linuxFrame;
+using testing_support::Child;
+using testing_support::contentsOf;
+using testing_support::Ending;
+
+// The Linux side of the table: the plotters report here.
+void putpixel(std::int16_t x, std::int16_t y, std::int16_t colour)
+{
+    plotter_table::addPixel(x, y, colour);
+}
+
+namespace {
+
+// A disk of the boot sector and the program, padded to the 64 KB it reads.
+void makeDisk(const fs::path& disk, const std::string& program)
+{
+    std::string bytes = contentsOf(dosBuild("boot.bin")) + contentsOf(program);
+    bytes.resize(512 + 65536, '\0');
+    std::ofstream(disk, std::ios::binary) << bytes;
+}
+
+// QEMU's human monitor on a Unix socket: a command, then its answer up to the next prompt.
+class Monitor {
+public:
+    explicit Monitor(const fs::path& socketPath)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (fd_ < 0 && std::chrono::steady_clock::now() < deadline) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            socketPath.string().copy(address.sun_path, sizeof address.sun_path - 1);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                fd_ = fd;
+                answer("");  // the greeting
+            } else {
+                ::close(fd);
+                std::this_thread::sleep_for(20ms);
+            }
+        }
+    }
+    ~Monitor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool connected() const { return fd_ >= 0; }
+
+    std::string command(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        if (::write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            return "";
+        return answer(line);
+    }
+
+private:
+    std::string answer(const std::string&)
+    {
+        std::string got;
+        char buffer[4096];
+        while (got.find("(qemu) ") == std::string::npos) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+    int fd_ = -1;
+};
+
+// A screendump (binary PPM) as palette indices. QEMU widens the VGA's 6-bit
+// colour values its own way (42 to 168, 21 to 87), so each colour is taken as
+// the palette's within 3 in every channel; nothing if one is not.
+std::optional<platform::Frame> readScreendump(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    if (!(in >> magic >> width >> height >> maxValue) || magic != "P6" || maxValue != 255)
+        return std::nullopt;
+    in.get();
+    std::string rgb(static_cast<std::size_t>(width) * height * 3, '\0');
+    if (!in.read(rgb.data(), static_cast<std::streamsize>(rgb.size())))
+        return std::nullopt;
+    platform::Frame frame(width, height);
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+        const auto near = [&](int channel, int value) {
+            return std::abs(static_cast<unsigned char>(rgb[i * 3 + channel]) - value) <= 3;
+        };
+        const auto colour = std::find_if(platform::kPalette.begin(), platform::kPalette.end(), [&](platform::Rgb c) {
+            return near(0, c.r) && near(1, c.g) && near(2, c.b);
+        });
+        if (colour == platform::kPalette.end())
+            return std::nullopt;
+        frame.pixels[i] = static_cast<std::uint8_t>(colour - platform::kPalette.begin());
+    }
+    return frame;
+}
+
+class Qemu : public ::testing::Test {
+protected:
+    void SetUp() override { VGADEMO_REQUIRE("boot.bin", "qemu-system-i386"); }
+
+    // Starts QEMU on the program; vga "none" leaves the PC without a display adapter.
+    void start(const std::string& program, const std::string& vga)
+    {
+        const fs::path disk = scratch_.path() / "disk.img";
+        makeDisk(disk, program);
+        monitorSocket_ = scratch_.path() / "monitor";
+        qemu_.emplace(std::vector<std::string>{testing_support::findInPath("qemu-system-i386"), "-nodefaults",
+                                               "-accel", "tcg", "-display", "none", "-vga", vga, "-drive",
+                                               "format=raw,if=ide,file=" + disk.string(), "-debugcon",
+                                               "file:" + (scratch_.path() / "debug.txt").string(), "-device",
+                                               "isa-debug-exit,iobase=0xf4,iosize=0x01", "-monitor",
+                                               "unix:" + monitorSocket_.string() + ",server,nowait"},
+                      std::vector<std::string>{}, scratch_.path() / "qemu.out");
+    }
+
+    // The program's exit status, from QEMU's: isa-debug-exit ends it with status * 2 + 1.
+    int programStatus(std::chrono::duration<double> limit)
+    {
+        const Ending ending = qemu_->wait(limit);
+        EXPECT_FALSE(ending.timedOut);
+        EXPECT_TRUE(ending.exited && ending.status % 2 == 1) << contentsOf(scratch_.path() / "qemu.out");
+        return ending.status >> 1;
+    }
+
+    std::string debugOutput() const { return contentsOf(scratch_.path() / "debug.txt"); }
+
+    // Waits until the screen shows the frame in every pixel; the last difference if it never does.
+    std::string waitForScreen(Monitor& monitor, int n)
+    {
+        const fs::path shot = scratch_.path() / "shot.ppm";
+        return testing_support::waitForNoDifference(30s, 30ms, [&]() -> std::string {
+            fs::remove(shot);
+            monitor.command("screendump " + shot.string());
+            const auto seen = readScreendump(shot);
+            if (!seen)
+                return "no screendump in the palette's colours";
+            if (seen->width != 640 || seen->height != 480)
+                return "the screen is " + std::to_string(seen->width) + " x " + std::to_string(seen->height);
+            return testing_support::firstDifference(*seen, linuxFrame(n), {0, 0, 640, 480});
+        });
+    }
+
+    testing_support::ScratchDir scratch_{"qemu"};
+    fs::path monitorSocket_;
+    std::optional<Child> qemu_;
+};
+
+TEST_F(Qemu, ShowsTheLinuxFramesOneKeyEach)
+{
+    start(dosBuild("VGADEMO.COM"), "std");
+    Monitor monitor(monitorSocket_);
+    ASSERT_TRUE(monitor.connected());
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE("screen " + std::to_string(n));
+        ASSERT_EQ(waitForScreen(monitor, n), "");
+        monitor.command("sendkey spc");
+    }
+    EXPECT_EQ(programStatus(20s), 0);
+    EXPECT_EQ(debugOutput(), "");
+}
+
+TEST_F(Qemu, WithoutAVgaGivesTheErrorLineAndStatus10)
+{
+    start(dosBuild("VGADEMO.COM"), "none");
+    EXPECT_EQ(programStatus(20s), 10);
+    EXPECT_EQ(debugOutput(), "Error: Graphics hardware not detected\r\n");
+}
+
+// The x87 computes FloatingPointLine's double-precision expressions in its
+// own precision; at 64 and 53 bits the pixels are Linux's (SSE, double), at
+// 24 bits they are not, which shows the comparison would see a difference.
+TEST_F(Qemu, PlottersAndTrigonometryOnTheX87GiveLinuxResults)
+{
+    VGADEMO_REQUIRE("tests/dos/programs/X87TABLE.COM", "qemu-system-i386");
+    std::vector<std::string> linux;
+    plotter_table::runCases([&](char kind, int index, std::uint32_t hash) {
+        std::ostringstream line;
+        line << kind << ' ' << index << ' ' << std::hex << hash;
+        linux.push_back(line.str());
+    });
+    // The end points of case `index` of a plotter, to name a difference.
+    const auto ends = [](int index) {
+        plotter_table::Random random;
+        plotter_table::Ends e{};
+        for (int i = 0; i <= index; ++i)
+            e = plotter_table::endsFor(random, i);
+        return "(" + std::to_string(e.x1) + ", " + std::to_string(e.y1) + ") to (" + std::to_string(e.x2) + ", " +
+               std::to_string(e.y2) + ")";
+    };
+
+    start(dosBuild("tests/dos/programs/X87TABLE.COM"), "none");
+    ASSERT_EQ(programStatus(120s), 0);
+    std::map<int, std::vector<std::string>> byPrecision;
+    std::istringstream output(debugOutput());
+    int bits = 0;
+    for (std::string line; std::getline(output, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("precision ", 0) == 0)
+            bits = std::stoi(line.substr(10));
+        else
+            byPrecision[bits].push_back(line);
+    }
+
+    for (const int precision : {64, 53, 24}) {
+        SCOPED_TRACE(std::to_string(precision) + "-bit precision");
+        const std::vector<std::string>& x87 = byPrecision[precision];
+        ASSERT_EQ(x87.size(), linux.size());
+        int differences = 0;
+        std::string first;
+        for (std::size_t i = 0; i < x87.size(); ++i)
+            if (x87[i] != linux[i] && differences++ == 0) {
+                std::istringstream in(linux[i]);
+                char kind = 0;
+                int index = 0;
+                in >> kind >> index;
+                first = x87[i] + " instead of " + linux[i] + (kind == 'T' ? "" : ": " + ends(index));
+            }
+        if (precision == 24)
+            EXPECT_GT(differences, 0) << "single precision gave Linux's pixels: the comparison sees nothing";
+        else
+            EXPECT_EQ(differences, 0) << "first: " << first;
+    }
+}
+
+}  // namespace
