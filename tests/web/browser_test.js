@@ -314,7 +314,7 @@ test("on a phone: whole scales and centred through turns; Right leads to Lines; 
 });
 
 // A window smaller than the picture shows all of it, drawn reduced; a resize
-// draws it again at the new size.
+// draws it again at the new size, and as it is where it fits again.
 test("in a window smaller than 640 x 480 the whole picture is shown, reduced", async () => {
   const {page, finish} = await openDemo({viewport: {width: 500, height: 400}});
   assert.equal(await waitForCanvas(page, reducedFrames(framesDir, 500, 375)[0]), "", "Sin");
@@ -326,6 +326,8 @@ test("in a window smaller than 640 x 480 the whole picture is shown, reduced", a
             JSON.stringify(place));
   await page.mouse.click(5, 5);  // the black corner
   assert.equal(await waitForCanvas(page, reducedFrames(framesDir, 400, 300)[1]), "", "Cos");
+  await page.setViewportSize({width: 1000, height: 700});  // room for the frame as it is again
+  await checkScreen(page, 1, 1);
   await finish();
 });
 
