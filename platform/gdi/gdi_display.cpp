@@ -320,7 +320,8 @@ LRESULT GdiDisplay::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         const KeyDown press{static_cast<unsigned>(wParam), static_cast<std::uint32_t>(lParam),
-                            (GetKeyState(VK_CONTROL) & 0x8000) != 0, (GetKeyState(VK_MENU) & 0x8000) != 0};
+                            (GetKeyState(VK_CONTROL) & 0x8000) != 0, (GetKeyState(VK_MENU) & 0x8000) != 0,
+                            (GetKeyState(VK_SHIFT) & 0x8000) != 0};
         if (const auto key = keyFromKeyDown(press)) {
             keys_.push_back(*key);
             return 0;

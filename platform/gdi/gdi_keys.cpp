@@ -23,8 +23,8 @@ constexpr int kEnter = 0x1c;  // the keypad's Enter is this with the extended fl
 constexpr int kF11 = 0x57;
 constexpr int kF12 = 0x58;
 constexpr int kKeypadMinus = 0x4a;  // amid the keypad's navigation codes, these
-constexpr int kKeypad5 = 0x4c;      // have no second label: - and + type text,
-constexpr int kKeypadPlus = 0x4e;   // 5 gives nothing
+constexpr int kKeypad5 = 0x4c;      // are no navigation keys: - and + type text,
+constexpr int kKeypadPlus = 0x4e;   // 5 is the PC's centre key
 
 // The navigation block's scan codes, extended or (the keypad's, with Num Lock
 // off) not, are the PC codes themselves: Home 71 ... Del 83.
@@ -55,7 +55,7 @@ std::optional<Key> keyFromKeyDown(const KeyDown& press)
     case kEnter: return Key::character(13);
     case kEscape: return Key::character(27);
     case kBackspace: return Key::character(8);
-    case kTab: return Key::character(9);
+    case kTab: return press.shift ? Key::extended(scan::shiftTab) : Key::character(9);
     case kF11: return Key::extended(scan::f11);
     case kF12: return Key::extended(scan::f12);
     default: break;
@@ -68,6 +68,8 @@ std::optional<Key> keyFromKeyDown(const KeyDown& press)
     // type text.
     if (isNavigationCode(scanCode) && !isKeypadDigit(press.virtualKey))
         return Key::extended(scanCode);
+    if (scanCode == kKeypad5 && !isKeypadDigit(press.virtualKey))
+        return Key::extended(scan::center);
     return std::nullopt;
 }
 

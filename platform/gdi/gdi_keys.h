@@ -20,6 +20,7 @@ struct KeyDown {
     std::uint32_t lParam = 0;
     bool ctrl = false;
     bool alt = false;
+    bool shift = false;
 };
 
 // The lParam of a key press of the scan code given, with the extended-key flag

@@ -29,7 +29,7 @@ constexpr ExtendedKey kKeypadKeys[] = {
     {SDLK_KP_8, scan::up},      {SDLK_KP_2, scan::down},   {SDLK_KP_4, scan::left},
     {SDLK_KP_6, scan::right},   {SDLK_KP_7, scan::home},   {SDLK_KP_1, scan::end},
     {SDLK_KP_9, scan::pageUp},  {SDLK_KP_3, scan::pageDown}, {SDLK_KP_0, scan::insert},
-    {SDLK_KP_PERIOD, scan::del},
+    {SDLK_KP_PERIOD, scan::del}, {SDLK_KP_5, scan::center},
 };
 
 std::optional<Key> lookUp(std::span<const ExtendedKey> table, SDL_Keycode key)
@@ -69,7 +69,7 @@ std::optional<Key> keyFromKeyPress(SDL_Keycode key, Uint16 modifiers)
     case SDLK_KP_ENTER: return Key::character(13);
     case SDLK_ESCAPE: return Key::character(27);
     case SDLK_BACKSPACE: return Key::character(8);
-    case SDLK_TAB: return Key::character(9);
+    case SDLK_TAB: return (modifiers & KMOD_SHIFT) ? Key::extended(scan::shiftTab) : Key::character(9);
     default: break;
     }
     if (key >= SDLK_F1 && key <= SDLK_F10)

@@ -147,7 +147,8 @@ function giveKey(name, modifiers) {
 // The key the person pressed, unless it is one of the browser's (the driver decides).
 function onKey(event) {
   const altGraph = event.getModifierState && event.getModifierState("AltGraph");
-  const modifiers = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.metaKey ? 4 : 0) | (altGraph ? 8 : 0);
+  const modifiers = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.metaKey ? 4 : 0) | (altGraph ? 8 : 0) |
+    (event.shiftKey ? 16 : 0);
   if (giveKey(event.key, modifiers))
     event.preventDefault();
 }

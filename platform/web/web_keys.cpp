@@ -30,6 +30,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"PageDown", {Key::Kind::extended, scan::pageDown}},
     {"Insert", {Key::Kind::extended, scan::insert}},
     {"Delete", {Key::Kind::extended, scan::del}},
+    {"Clear", {Key::Kind::extended, scan::center}},  // the keypad's 5 with Num Lock off
 };
 
 // "F1" ... "F10" as their scan codes, but F5 (reload), which is the browser's,
@@ -88,6 +89,8 @@ std::optional<Key> keyFromDomKey(std::string_view key, unsigned modifiers)
     if (typed)
         return Key::character(*typed);
 
+    if (key == "Tab" && (modifiers & webModifier::shift))
+        return Key::extended(scan::shiftTab);
     for (const NamedKey& named : kNamedKeys)
         if (named.name == key)
             return named.key;

@@ -15,6 +15,7 @@ constexpr unsigned ctrl = 1;
 constexpr unsigned alt = 2;
 constexpr unsigned meta = 4;
 constexpr unsigned altGraph = 8;  // AltGr: a key that types a character
+constexpr unsigned shift = 16;
 }  // namespace webModifier
 
 // The key a keyboard event with the given `key` name gives: printable ASCII as

@@ -71,7 +71,9 @@ TEST(WindowKeys, KeyPressesThatTypeNoText)
         {SDLK_KP_8, KMOD_NONE, Key::extended(72)},
         {SDLK_KP_3, KMOD_NONE, Key::extended(81)},
         {SDLK_KP_PERIOD, KMOD_NONE, Key::extended(83)},
-        {SDLK_KP_5, KMOD_NONE, std::nullopt},
+        {SDLK_KP_5, KMOD_NONE, Key::extended(76)},
+        {SDLK_KP_5, KMOD_NUM, std::nullopt},
+        {SDLK_TAB, KMOD_LSHIFT, Key::extended(15)},
         {SDLK_KP_8, KMOD_NUM, std::nullopt},
         // Printable keys type text, which gives their character instead.
         {SDLK_a, KMOD_NONE, std::nullopt},

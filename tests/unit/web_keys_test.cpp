@@ -40,6 +40,8 @@ TEST(WebKeys, NamesAndModifiersGiveTheCodesOfAPc)
         {"Escape", 0, Key::character(27)},
         {"Backspace", 0, Key::character(8)},
         {"Tab", 0, Key::character(9)},
+        {"Tab", mod::shift, ext(scan::shiftTab)},
+        {"Clear", 0, ext(scan::center)},
         // Extended keys.
         {"ArrowUp", 0, ext(scan::up)},
         {"ArrowDown", 0, ext(scan::down)},
