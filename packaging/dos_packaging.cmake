@@ -1,6 +1,8 @@
 # The DOS program's zip (cpack in the DOS build): VGADEMO.COM and a short
 # README.TXT with DOS line ends. Included from cmake/dos.cmake.
 
+# Written at configure time, and again whenever the text changes.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/dos_readme.txt)
 file(READ ${CMAKE_CURRENT_LIST_DIR}/dos_readme.txt dos_readme)
 string(REPLACE "\n" "\r\n" dos_readme "${dos_readme}")
 file(WRITE ${PROJECT_BINARY_DIR}/README.TXT "${dos_readme}")

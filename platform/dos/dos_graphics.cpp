@@ -139,8 +139,9 @@ std::int16_t graphresult()
 
 const char* grapherrormsg(std::int16_t code)
 {
-    // No driver file is ever looked for here, so no message names one.
-    static char message[48];
+    // No driver file is ever looked for here, so no message names one. The
+    // longest text has 41 characters; 8 more are kept for "()" or a number.
+    static char message[56];
     const platform::ErrorText text = platform::errorText(code);
     const char* words = text.words != nullptr ? text.words : "Graphics error (";
     unsigned n = 0;

@@ -193,6 +193,14 @@ CsiMeaning keyFromCsi(const std::string& parameters, unsigned char final)
     return {true, Key::extended(*scanCode)};
 }
 
+// A byte no sequence holds right after its introducer: a control character,
+// DEL or a byte of a character beyond ASCII. After Esc and an introducer it
+// means the two were Alt and a key, and the byte is a key of its own.
+bool endsAnIntroducer(unsigned char c)
+{
+    return c < 0x20 || c >= 0x7f;
+}
+
 bool isDigits(const std::string& s)
 {
     if (s.empty())
@@ -428,7 +436,7 @@ void TerminalKeyDecoder::altThen(char c, unsigned char next, std::vector<Key>& o
 void TerminalKeyDecoder::csi(unsigned char c, std::vector<Key>& out)
 {
     const bool nothingYet = parameters_.empty() && !overlong_ && !intermediates_;
-    if (nothingYet && c < 0x20) {
+    if (nothingYet && endsAnIntroducer(c)) {
         altThen('[', c, out);  // Alt+[, then Enter, Esc, ...: no sequence
     } else if (c == '[' && nothingYet) {
         state_ = State::linuxFunction;
@@ -470,7 +478,7 @@ void TerminalKeyDecoder::finishCsi(unsigned char final, std::vector<Key>& out)
 
 void TerminalKeyDecoder::string(unsigned char c, std::vector<Key>& out)
 {
-    if (string_.size() == 1 && !overlong_ && c < 0x20) {
+    if (string_.size() == 1 && !overlong_ && endsAnIntroducer(c)) {
         altThen(string_[0], c, out);  // Alt and the introducer, then Enter, ...
     } else if (c == 7) {
         finishString();  // BEL ends an OSC string
@@ -493,7 +501,7 @@ void TerminalKeyDecoder::finishString()
 void TerminalKeyDecoder::ss3(unsigned char c, std::vector<Key>& out)
 {
     const bool nothingYet = parameters_.empty() && !overlong_;
-    if (nothingYet && c < 0x20) {
+    if (nothingYet && endsAnIntroducer(c)) {
         altThen('O', c, out);  // Alt+O, then Enter, Esc, ...: no sequence
         return;
     }

@@ -200,6 +200,51 @@ TEST_F(Qemu, WithoutAVgaGivesTheErrorLineAndStatus10)
     EXPECT_EQ(debugOutput(), "Error: Graphics hardware not detected\r\n");
 }
 
+// The layer's answers apart from the screens, as tests/dos/programs/layer_checks.cpp prints them.
+TEST_F(Qemu, LayerGivesTheCodesSizesModesAndMessages)
+{
+    VGADEMO_REQUIRE("tests/dos/programs/LAYER.COM", "qemu-system-i386");
+    start(dosBuild("tests/dos/programs/LAYER.COM"), "std");
+    ASSERT_EQ(programStatus(30s), 0);
+    const std::string expected =
+        "mode at start 3\r\n"
+        // A driver other than VGA, then a mode the VGA driver has not: nothing
+        // opens, the mode stays, and the code is read once.
+        "initgraph 8 2: -2, then 0, size 0 x 0\r\n"
+        "mode after closegraph 3\r\n"
+        "initgraph 9 3: -10, then 0, size 0 x 0\r\n"
+        "mode after closegraph 3\r\n"
+        "initgraph 9 0: 0, then 0, size 640 x 200\r\n"
+        "mode after closegraph 3\r\n"
+        "initgraph 9 1: 0, then 0, size 640 x 350\r\n"
+        "mode after closegraph 3\r\n"
+        "drawn off the screen\r\n"
+        "message 0: No error\r\n"
+        "message -1: Graphics not installed\r\n"
+        "message -2: Graphics hardware not detected\r\n"
+        "message -3: Device driver file not found ()\r\n"
+        "message -4: Invalid device driver file ()\r\n"
+        "message -5: Not enough memory to load driver\r\n"
+        "message -6: Out of memory in scan fill\r\n"
+        "message -7: Out of memory in flood fill\r\n"
+        "message -8: Font file not found ()\r\n"
+        "message -9: Not enough memory to load font\r\n"
+        "message -10: Invalid graphics mode for selected driver\r\n"
+        "message -11: Graphics error\r\n"
+        "message -12: Graphics I/O error\r\n"
+        "message -13: Invalid font file ()\r\n"
+        "message -14: Invalid font number\r\n"
+        "message -15: Graphics error (65521)\r\n"
+        "message -16: Invalid Printer Initialize\r\n"
+        "message -17: Printer Module Not Linked\r\n"
+        "message -18: Invalid File Version Number\r\n"
+        "message -19: Graphics error (65517)\r\n"
+        "message 1: Graphics error (1)\r\n"
+        "message 32767: Graphics error (32767)\r\n"
+        "message -32768: Graphics error (32768)\r\n";
+    EXPECT_EQ(debugOutput(), expected);
+}
+
 // The x87 computes FloatingPointLine's double-precision expressions in its
 // own precision; at 64 and 53 bits the pixels are Linux's (SSE, double), at
 // 24 bits they are not, which shows the comparison would see a difference.

@@ -1,6 +1,7 @@
 // The ways the headless program ends, beyond the plain run: every failure to
-// enter graphics mode, runs into a directory that already holds files, and a
-// frame that cannot be written. Whatever happens, the program ends by itself
+// enter graphics mode, runs into a directory that already holds files, a
+// frame that cannot be written, a full disk, and runs ended from outside at
+// random moments. Whatever happens, the program ends by itself
 // (standard input stays open and silent, so a wait for a key would time out),
 // says only what it must, and leaves no half-written file behind.
 
@@ -207,6 +208,7 @@ TEST_F(ExitPaths, AFullDiskIsFoundOutWhenTheDisplayOpens)
     fs::create_directories(disk);
     const std::string ioError = "status 10\nout: Error: Graphics I/O error\n\nerr: \n";
     constexpr std::size_t kAll = SIZE_MAX;  // fill the disk to the last byte
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));  // what tmpfs counts in
     const struct {
         const char* what;
         std::string options;  // the tmpfs's size and inodes
@@ -218,7 +220,8 @@ TEST_F(ExitPaths, AFullDiskIsFoundOutWhenTheDisplayOpens)
         {"full, an existing folder", "size=64k", kAll, "old", ioError + "left: fill old\n"},
         {"no inode for the third folder", "size=1m,nr_inodes=4", 0, "a/b/c/d", ioError + "left: \n"},
         {"no inode for the probe", "size=1m,nr_inodes=4", 0, "a/b/c", ioError + "left: \n"},
-        {"room for one frame", "size=16k", 12288, "old",
+        // One page free: room for the probe (4 KiB, a page at least), then for the first frame (3 KB).
+        {"room for one frame", "size=" + std::to_string(4 * page), 3 * page, "old",
          "status 1\nout: \nerr: vgademo: cannot write " + (disk / "old" / "frame-2.png").string() +
              ": No space left on device\n\nleft: fill old old/frame-1.png\n"},
     };

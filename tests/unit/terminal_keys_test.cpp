@@ -171,6 +171,8 @@ std::vector<Case> allCases()
         cases.push_back({std::string("Alt and ") + i.name + ", then Enter", alt + "\r", {ch(i.introducer), ch(13)}});
         cases.push_back({std::string("Alt and ") + i.name + ", then Alt and a", alt + "\x1b" "a",
                          {ch(i.introducer), ch('a')}});
+        cases.push_back({std::string("Alt and ") + i.name + ", then Backspace and e acute", alt + "\x7f\xc3\xa9",
+                         {ch(i.introducer), ch(8), ch(130)}});
     }
     cases.push_back({"Alt and bracket, then bracket", "\x1b[[", {ch('['), ch('[')}});
     return cases;
