@@ -24,6 +24,7 @@ add_library(vga_platform_core STATIC
   platform/frame_reduction.cpp
   platform/keys.cpp
   platform/driver_choice.cpp
+  platform/environment.cpp
   platform/printable_text.cpp)
 target_include_directories(vga_platform_core PUBLIC ${PROJECT_SOURCE_DIR})
 

@@ -1,6 +1,6 @@
 # The Windows program, cross-built with mingw-w64 (cmake/mingw-w64.cmake):
 # vgademo.exe, linked statically, with the png driver and the window driver of
-# Win32 and GDI. The png driver encodes with the Windows Imaging Component, so
+# Win32 and GDI, and vgademo.com, the console's way into it. The png driver encodes with the Windows Imaging Component, so
 # no library beyond the system's is needed; the terminal driver is not built
 # for Windows. Included from the root CMakeLists.txt.
 
@@ -15,6 +15,9 @@ include(cmake/vgademo_core.cmake)
 add_subdirectory(platform/png)
 add_subdirectory(platform/gdi)
 target_link_libraries(vga_drivers PUBLIC vga_driver_png vga_driver_gdi)
+
+# A GUI program with its console set-up, vgademo.com and the resources.
+add_subdirectory(platform/windows)
 
 include(packaging/windows_packaging.cmake)
 

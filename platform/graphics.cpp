@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/display.h"
 #include "platform/drawing.h"
+#include "platform/environment.h"
 #include "platform/error_messages.h"
 
 namespace {
@@ -97,8 +99,9 @@ void initgraph(std::int16_t* driver, std::int16_t* mode, const char* /*path*/)
     }
 
     platform::Frame frame(640, height);
+    const std::optional<std::string> choice = platform::environmentValue("VGADEMO_DRIVER");
     platform::OpenedDisplay opened =
-        platform::openDisplay(std::getenv("VGADEMO_DRIVER"), frame, platform::displayDrivers());
+        platform::openDisplay(choice ? choice->c_str() : nullptr, frame, platform::displayDrivers());
     if (!opened.display) {
         state.error = opened.error;
         state.errorFile = std::move(opened.file);

@@ -1,8 +1,11 @@
 // The desktop window on Windows: the frame as a palette bitmap in the 16
 // colours, scaled by a whole factor with StretchDIBits (nearest neighbour), with
-// black bars when the window has another shape. Keys come from the window's
-// message queue, in order. Closing the window ends the program with status 0;
-// Ctrl-C or Ctrl-Break in the console it was started from, with 130.
+// black bars when the window has another shape. In a window smaller than the
+// frame, the frame is reduced as every driver reduces it (every lit pixel
+// kept) and drawn 1:1. Keys come from the window's message queue, in order;
+// Alt+Space (the window menu) and Alt+F4 are left to the system. Closing the
+// window ends the program with status 0; Ctrl-C or Ctrl-Break in the console
+// it was started from, with 130.
 //
 // The window repaints itself from the last frame shown while the program waits
 // for a key; while the program draws, messages wait in the queue.
@@ -14,6 +17,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/frame_reduction.h"
 #include "platform/gdi/gdi_display.h"
 #include "platform/gdi/gdi_keys.h"
 #include "platform/graphics.h"
@@ -98,6 +102,7 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void fitToMonitor();
     void paint(HDC dc);
+    void drawReduced(HDC dc, const Placement& place);
 
     HINSTANCE instance_ = GetModuleHandleW(nullptr);
     bool classRegistered_ = false;
@@ -108,7 +113,12 @@ private:
     int stride_ = 0;                  // bytes per bitmap row, a multiple of 4
     std::vector<std::uint8_t> bits_;  // the last frame shown, as bitmap rows
     PaletteBitmapInfo bitmapInfo_{};
+    Frame shown_;                          // the last frame shown, for the reduction
+    std::vector<std::uint8_t> reducedBits_;  // its reduction to reducedWidth_ x reducedHeight_
+    int reducedWidth_ = 0;
+    int reducedHeight_ = 0;
     std::deque<Key> keys_;
+    CharacterKeys characters_;
 };
 
 bool GdiDisplay::open(const Frame& frame)
@@ -126,6 +136,12 @@ bool GdiDisplay::open(const Frame& frame)
     windowClass.lpfnWndProc = windowProcedure;
     windowClass.hInstance = instance_;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    // The program's own icon (resource 1) in the title bar and the task bar;
+    // the system's where the program has none.
+    windowClass.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     windowClass.lpszClassName = kClassName;
     if (RegisterClassExW(&windowClass) == 0)
         return false;
@@ -179,6 +195,8 @@ void GdiDisplay::fitToMonitor()
 
 void GdiDisplay::show(const Frame& frame)
 {
+    shown_ = frame;
+    reducedBits_.clear();
     for (int y = 0; y < frame.height; ++y) {
         const std::uint8_t* from = frame.pixels.data() + static_cast<std::size_t>(y) * frame.width;
         std::uint8_t* to = bits_.data() + static_cast<std::size_t>(y) * stride_;
@@ -211,9 +229,32 @@ void GdiDisplay::paint(HDC dc)
             FillRect(dc, &bar, black);
     if (place.width <= 0 || place.height <= 0)
         return;
+    if (place.width < frameWidth_ || place.height < frameHeight_) {
+        drawReduced(dc, place);
+        return;
+    }
     SetStretchBltMode(dc, COLORONCOLOR);
     StretchDIBits(dc, place.x, place.y, place.width, place.height, 0, 0, frameWidth_, frameHeight_,
                   bits_.data(), reinterpret_cast<const BITMAPINFO*>(&bitmapInfo_), DIB_RGB_COLORS, SRCCOPY);
+}
+
+// The frame smaller than it is, 1:1: GDI's own shrinking would drop whole rows
+// and columns, and with them the axes and the dots.
+void GdiDisplay::drawReduced(HDC dc, const Placement& place)
+{
+    if (reducedBits_.empty() || reducedWidth_ != place.width || reducedHeight_ != place.height) {
+        const Frame reduced = reduceFrame(shown_, place.width, place.height);
+        const int stride = (reduced.width + 3) / 4 * 4;
+        reducedBits_.assign(static_cast<std::size_t>(stride) * reduced.height, 0);
+        for (int y = 0; y < reduced.height; ++y)
+            for (int x = 0; x < reduced.width; ++x)
+                reducedBits_[static_cast<std::size_t>(y) * stride + x] = reduced.at(x, y) & 15;
+        reducedWidth_ = reduced.width;
+        reducedHeight_ = reduced.height;
+    }
+    const PaletteBitmapInfo info = paletteBitmapInfo(reducedWidth_, reducedHeight_);
+    SetDIBitsToDevice(dc, place.x, place.y, reducedWidth_, reducedHeight_, 0, 0, 0, reducedHeight_,
+                      reducedBits_.data(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
 }
 
 Key GdiDisplay::readKey()
@@ -271,8 +312,9 @@ LRESULT GdiDisplay::handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SYSCOMMAND:
         // Alt or F10 alone would put the window into menu mode, where the next
-        // keys move through the system menu instead of reaching the program.
-        if ((wParam & 0xfff0) == SC_KEYMENU)
+        // keys move through the window menu instead of reaching the program.
+        // Alt+Space opens that menu, as in every window.
+        if ((wParam & 0xfff0) == SC_KEYMENU && lParam != ' ')
             return 0;
         break;
     case WM_KEYDOWN:
@@ -287,7 +329,7 @@ LRESULT GdiDisplay::handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_CHAR:
     case WM_SYSCHAR:
-        if (const auto key = keyFromChar(static_cast<unsigned>(wParam))) {
+        if (const auto key = characters_.take(static_cast<unsigned>(wParam), message == WM_SYSCHAR)) {
             keys_.push_back(*key);
             return 0;
         }

@@ -71,11 +71,23 @@ std::optional<Key> keyFromKeyDown(const KeyDown& press)
     return std::nullopt;
 }
 
-std::optional<Key> keyFromChar(unsigned codeUnit)
+std::optional<Key> CharacterKeys::take(unsigned codeUnit, bool withAlt)
 {
-    if (codeUnit >= 32 && codeUnit <= 126)
-        return Key::character(static_cast<int>(codeUnit));
-    return std::nullopt;
+    const unsigned first = highSurrogate_;
+    highSurrogate_ = 0;
+    char32_t character = codeUnit;
+    if (codeUnit >= 0xd800 && codeUnit <= 0xdbff) {
+        highSurrogate_ = codeUnit;
+        return std::nullopt;
+    }
+    if (codeUnit >= 0xdc00 && codeUnit <= 0xdfff) {
+        if (first == 0)
+            return std::nullopt;  // a second half without its first
+        character = 0x10000 + ((first - 0xd800) << 10) + (codeUnit - 0xdc00);
+    }
+    if (character < 32 || character == 0x7f || (withAlt && character == ' '))
+        return std::nullopt;
+    return Key::character(pcCharacterCode(character));
 }
 
 }  // namespace platform

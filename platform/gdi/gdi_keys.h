@@ -34,8 +34,19 @@ constexpr std::uint32_t keyDownLParam(unsigned scanCode, bool extended = false)
 // their PC scan codes. Alt+F4 gives none: it is the system's close command.
 std::optional<Key> keyFromKeyDown(const KeyDown& press);
 
-// The key a WM_CHAR or WM_SYSCHAR code unit gives: printable ASCII (32 ... 126)
-// only; control codes come from the key press instead.
-std::optional<Key> keyFromChar(unsigned codeUnit);
+// Turns the UTF-16 code units of WM_CHAR and WM_SYSCHAR messages into keys,
+// one for each character typed: its PC character code (code page 437, '?'
+// where that has none), so é is 130. The two halves of a character beyond
+// U+FFFF arrive in two messages and make one key. Control codes give none
+// (they come from the key press), and neither does Alt+Space: it opens the
+// window menu, the system's own key.
+class CharacterKeys {
+public:
+    // A code unit of WM_CHAR, or of WM_SYSCHAR (typed with Alt held: withAlt).
+    std::optional<Key> take(unsigned codeUnit, bool withAlt = false);
+
+private:
+    unsigned highSurrogate_ = 0;  // the first half of a character, until the second comes
+};
 
 }  // namespace platform

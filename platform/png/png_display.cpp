@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/png/png_file.h"
 #include "platform/printable_text.h"
 
 namespace platform {
@@ -99,7 +100,7 @@ std::unique_ptr<Display> openPngDisplay(const std::string& dir, const Frame& /*f
     if (dir.empty())
         return nullptr;
     MadeFolders made;
-    if (!made.make(fs::path(dir)) || !canWriteFramesIn(dir))
+    if (!made.make(utf8Path(dir)) || !canWriteFramesIn(dir))
         return nullptr;
     made.keep();
     error = kGraphOk;

@@ -4,11 +4,19 @@
 // uses libpng and POSIX files (png_file_libpng.cpp), Windows the Windows
 // Imaging Component and Win32 files (png_file_wic.cpp).
 
+#include <filesystem>
 #include <string>
 
 #include "platform/display.h"
 
 namespace platform {
+
+// A file name held as UTF-8 (as the driver's setting is read on every system)
+// as a path: on Windows, whatever the code page.
+inline std::filesystem::path utf8Path(const std::string& name)
+{
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
 
 // The frame as a 4-bit indexed PNG in the default palette; empty if the
 // encoder could not make it.

@@ -193,8 +193,7 @@ bool writeFramePng(const std::string& path, const Frame& frame, std::string& rea
         reason = "the image could not be encoded";
         return false;
     }
-    // Converted as std::filesystem converts, so the folder the display made is the one written to.
-    const std::filesystem::path target(path);
+    const std::filesystem::path target = utf8Path(path);
     TempFile temp(folderOf(target));
     if (temp.handle == INVALID_HANDLE_VALUE) {
         reason = systemMessage(::GetLastError());
@@ -226,7 +225,7 @@ bool canWriteFramesIn(const std::string& dir)
     // ended before the probe is closed leaves nothing behind.
     const std::string bytes(4096, '\0');
     const std::wstring path =
-        (std::filesystem::path(dir) / (L".frame-probe-" + std::to_wstring(::GetCurrentProcessId()) + L".tmp"))
+        (utf8Path(dir) / (L".frame-probe-" + std::to_wstring(::GetCurrentProcessId()) + L".tmp"))
             .wstring();
     const HANDLE probe = ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);

@@ -66,9 +66,9 @@ private:
 void writeTerminal(std::string_view text);
 
 // Holds back a stop while the screen is made and written, so the terminal is
-// never put back in the middle of an escape sequence. libchafa's worker
-// threads start within, so they keep stops held for good and a stop is always
-// taken by the thread that writes.
+// never put back in the middle of an escape sequence. A thread started within
+// keeps stops held for good, so a stop is always taken by the thread that
+// writes.
 class StopsHeld {
 public:
     StopsHeld();

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/gdi_keys.h"
 #include "key_printer.h"
@@ -110,23 +111,44 @@ TEST(GdiKeys, RepeatCountAndStateBitsDoNotMatter)
     EXPECT_EQ(platform::keyFromKeyDown({VK_F1, context, false, true}), Key::extended(59));
 }
 
-TEST(GdiKeys, CharactersArePrintableAscii)
+// Each character typed is one key, in the PC's character set; the halves of a
+// character beyond U+FFFF come in two messages and make one key.
+TEST(GdiKeys, EachCharacterTypedIsOneKey)
 {
+    const std::optional<Key> none;
     const struct {
-        unsigned codeUnit;
-        std::optional<Key> expected;
+        const char* name;
+        std::vector<unsigned> codeUnits;
+        bool withAlt;
+        std::vector<std::optional<Key>> expected;
     } cases[] = {
-        {'a', Key::character(97)},  {'A', Key::character(65)}, {' ', Key::character(32)}, {'~', Key::character(126)}, {'8', Key::character(56)},
-        {0x7f, std::nullopt},    // Ctrl+Backspace
-        {13, std::nullopt},      {27, std::nullopt},     {8, std::nullopt},      {9, std::nullopt},       // from the key press
-        {1, std::nullopt},       {10, std::nullopt},     // Ctrl+A, Ctrl+Enter
-        {0xe9, std::nullopt},    // é
-        {0x20ac, std::nullopt},  // €
-        {0xd83d, std::nullopt},  {0xde00, std::nullopt},  // the two halves of an emoji
-        {0, std::nullopt},
+        {"a", {'a'}, false, {Key::character(97)}},
+        {"A", {'A'}, false, {Key::character(65)}},
+        {"Space", {' '}, false, {Key::character(32)}},
+        {"~", {'~'}, false, {Key::character(126)}},
+        {"Alt+a", {'a'}, true, {Key::character(97)}},
+        {"é", {0xe9}, false, {Key::character(130)}},
+        {"Alt+é", {0xe9}, true, {Key::character(130)}},
+        {"ß", {0xdf}, false, {Key::character(225)}},
+        {"€, not in code page 437", {0x20ac}, false, {Key::character('?')}},
+        {"an emoji, in two halves", {0xd83d, 0xde00}, false, {none, Key::character('?')}},
+        {"a second half alone", {0xde00, 'a'}, false, {none, Key::character(97)}},
+        {"a first half, then another character", {0xd83d, 'a'}, false, {none, Key::character(97)}},
+        // Control codes come from the key press.
+        {"Ctrl+Backspace", {0x7f}, false, {none}},
+        {"Enter, Esc, Backspace, Tab", {13, 27, 8, 9}, false, {none, none, none, none}},
+        {"Ctrl+A, Ctrl+Enter", {1, 10}, false, {none, none}},
+        {"NUL", {0}, false, {none}},
+        // The window menu's key is the system's.
+        {"Alt+Space", {' '}, true, {none}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(platform::keyFromChar(c.codeUnit), c.expected) << c.codeUnit;
+    for (const auto& c : cases) {
+        platform::CharacterKeys keys;
+        std::vector<std::optional<Key>> seen;
+        for (const unsigned codeUnit : c.codeUnits)
+            seen.push_back(keys.take(codeUnit, c.withAlt));
+        EXPECT_EQ(seen, c.expected) << c.name;
+    }
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 //
 // The key scenarios every window shares are in
 // tests/end_to_end/window_key_scenarios.cpp; here they run on this window,
-// beside what is its own: the scale it opens at, resizing by the corner, and
-// the error without a display.
+// started as from a console (vgademo.com, which starts vgademo.exe and waits
+// for it), beside what is its own: the scale it opens at, resizing by the
+// corner and below the frame's size, the error without a display, starting
+// as Explorer starts it, the system's keys, characters beyond ASCII, and
+// Ctrl-C in a real console.
 //
 // Wine keeps the monitor's size from the display its server first showed a
 // window on, so each test starts the server again on its own screen. Wine's
@@ -26,11 +29,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
 #include "demo_window.h"
 #include "platform/display.h"
+#include "platform/frame_reduction.h"
 #include "platform/window_placement.h"
 #include "files.h"
 #include "png_reader.h"
@@ -89,6 +94,9 @@ public:
 };
 [[maybe_unused]] const auto* const kWineServerReset = ::testing::AddGlobalTestEnvironment(new WineServerReset);
 
+// vgademo.com beside vgademo.exe: what a console runs for "vgademo".
+std::string consoleProgram() { return fs::path(VGADEMO_WINDOWS_EXE).replace_extension(".com").string(); }
+
 // The Windows program in its window under Wine, on an X screen of the
 // geometry given.
 class WineWindow final : public testing_support::DemoWindow {
@@ -112,25 +120,102 @@ public:
         return "";
     }
 
-    // An X server with one screen, Wine's server started again to show its
-    // windows there, and the demo in its window.
-    std::string start() override
+    // An X server with one screen, and Wine's server started again to show
+    // its windows there; "" on success, else what went wrong.
+    std::string startScreen()
     {
         screen_.emplace(dir_, geometry_);
         if (screen_->name().empty())
             return "Xvfb did not start: " + contentsOf(dir_ / "xvfb.log");
         if (!restartWineServer({"DISPLAY=" + screen_->name()}, dir_))
             return "the Wine server did not start again: " + contentsOf(dir_ / "wineserver.log");
-        demo_.emplace(std::vector<std::string>{VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "wine", VGADEMO_WINDOWS_EXE},
+        return "";
+    }
+
+    // The screen, and the demo in its window, started as from a console.
+    std::string start() override
+    {
+        if (std::string failed = startScreen(); !failed.empty())
+            return failed;
+        return startDemo();
+    }
+
+    // The demo in its window on the screen started, as a console starts it:
+    // vgademo.com, with standard streams.
+    std::string startDemo()
+    {
+        demo_.emplace(std::vector<std::string>{VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "wine", consoleProgram()},
                       std::vector<std::string>{"VGADEMO_DRIVER=window", "DISPLAY=" + screen_->name(),
                                                "WAYLAND_DISPLAY"},
                       dir_ / "demo.out", dir_ / "demo.err");
+        return findDemoWindow();
+    }
+
+    // The demo as Explorer starts it: by "start", which returns at once (or,
+    // with /wait, once the program ends, with its status), with no console
+    // and no standard streams for vgademo.exe. Wine's messages of the trace
+    // channel given go to DIR/demo.err.
+    void startAsExplorerDoes(const std::string& driver, bool wait, const std::string& traceChannel = "")
+    {
+        std::vector<std::string> argv = {VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "env"};
+        if (!traceChannel.empty())
+            argv.push_back("WINEDEBUG=trace+" + traceChannel);
+        argv.insert(argv.end(), {"wine", "start"});
+        if (wait)
+            argv.push_back("/wait");
+        argv.insert(argv.end(), {"/unix", VGADEMO_WINDOWS_EXE});
+        demo_.emplace(argv, std::vector<std::string>{"VGADEMO_DRIVER=" + driver, "DISPLAY=" + screen_->name(),
+                                                     "WAYLAND_DISPLAY"},
+                      dir_ / "demo.out", dir_ / "demo.err");
+    }
+
+    // Waits for the demo's window and gives it the focus; "" once it has it.
+    std::string findDemoWindow()
+    {
         id_ = screen_->findWindow("vgademo", 30s, 50ms);
         if (id_.empty())
             return "no window: " + contentsOf(dir_ / "demo.out") + contentsOf(dir_ / "demo.err");
         tool({"xdotool", "windowfocus", id_});
         return "";
     }
+
+    // The titles of the windows shown on the screen, the root window aside.
+    std::vector<std::string> shownWindows()
+    {
+        std::string root;  // "xwininfo: Window id: 0x... (the root window)"
+        const std::string info = tool({"xwininfo", "-root"});
+        if (const auto at = info.find("Window id: "); at != std::string::npos)
+            root = info.substr(at + 11, info.find(' ', at + 11) - at - 11);
+        std::vector<std::string> titles;
+        std::istringstream ids(tool({"xdotool", "search", "--onlyvisible", "--name", ""}));
+        for (std::string id; ids >> id;) {
+            if (!root.empty() && std::stoul(id) == std::stoul(root, nullptr, 16))
+                continue;
+            std::string title = tool({"xdotool", "getwindowname", id});
+            while (!title.empty() && title.back() == '\n')
+                title.pop_back();
+            titles.push_back(title);
+        }
+        return titles;
+    }
+
+    // Waits until the screen shows the number of windows given; those shown.
+    std::vector<std::string> waitForShownWindows(std::size_t count)
+    {
+        std::vector<std::string> shown;
+        for (int i = 0; i < 100 && (shown = shownWindows()).size() != count; ++i)
+            std::this_thread::sleep_for(100ms);
+        return shown;
+    }
+
+    // One of the X tools on the screen; its output.
+    std::string tool(const std::vector<std::string>& argv) { return screen_->tool(argv); }
+
+    // The demo's own ending, where it was started with /wait.
+    Ending waitForEnd() { return demo_->wait(20s); }
+
+    const std::string& screenName() const { return screen_->name(); }
+    const fs::path& dir() const { return dir_; }
 
     // The frame filling a window opened at scale 1.
     std::string waitForScreen(const Frame& frame) override { return waitForScreen(frame, 1); }
@@ -163,7 +248,7 @@ public:
     }
 
     bool requestClose() override { return testing_support::requestWindowClose(screen_->name(), std::stoul(id_)); }
-    // Wine turns a SIGINT into the console's Ctrl-C.
+    // Wine turns a SIGINT into the console's Ctrl-C, for vgademo.com.
     void interrupt() override { demo_->signal(SIGINT); }
     void expectExit(int status) override { expectDemoExit(*demo_, status, 20s, dir_ / "demo.out", dir_ / "demo.err"); }
 
@@ -183,7 +268,6 @@ public:
     }
 
 private:
-    std::string tool(const std::vector<std::string>& argv) { return screen_->tool(argv); }
 
     // The window's size on the X screen, frame and title bar included.
     struct Geometry {
@@ -300,7 +384,6 @@ TEST_F(WineWindowDemo, ShowsEachScreenExactlyAtScaleOneAndTwo)
 
 // Resized, the picture keeps its shape with black bars, at a whole scale where
 // one fits; the window repaints from the frame shown while it waits for a key.
-// (Smaller than the frame, GDI's choice of the pixels left out is its own.)
 TEST_F(WineWindowDemo, KeepsItsShapeWhenResized)
 {
     WineWindow window(kScreenForScale2);
@@ -315,6 +398,144 @@ TEST_F(WineWindowDemo, KeepsItsShapeWhenResized)
     window.press({"Escape"});
     window.press({"Escape"});
     window.expectExit(0);
+}
+
+// Smaller than the frame, the window shows the frame's reduction, 1:1, the same
+// one every driver shows: both axes whole, every dot kept.
+TEST_F(WineWindowDemo, SmallerThanTheFrameShowsTheReductionEveryDriverShows)
+{
+    WineWindow window;
+    ASSERT_EQ(window.start(), "");
+    ASSERT_EQ(window.waitForScreen(frames_[0]), "") << "Sin";
+    const struct {
+        int width, height;
+    } sizes[] = {{320, 240}, {500, 375}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        const Frame reduced = platform::reduceFrame(frames_[0], size.width, size.height);
+        int wholeRows = 0, wholeColumns = 0;
+        for (int y = 0; y < reduced.height; ++y) {
+            int lit = 0;
+            for (int x = 0; x < reduced.width; ++x)
+                lit += reduced.at(x, y) != 0;
+            wholeRows += lit == reduced.width;
+        }
+        for (int x = 0; x < reduced.width; ++x) {
+            int lit = 0;
+            for (int y = 0; y < reduced.height; ++y)
+                lit += reduced.at(x, y) != 0;
+            wholeColumns += lit == reduced.height;
+        }
+        EXPECT_EQ(wholeRows, 1) << "the horizontal axis";
+        EXPECT_EQ(wholeColumns, 1) << "the vertical axis";
+        window.dragToClientSize(size.width, size.height);
+        EXPECT_EQ(window.waitForScreen(reduced, size.width, size.height, {0, 0, size.width, size.height}), "");
+    }
+    window.press({"Escape"});
+    window.press({"Escape"});
+    window.press({"Escape"});
+    window.expectExit(0);
+}
+
+// Started as Explorer starts a program, no window but the demo's appears (no
+// console window beside it), it has the keyboard, and it ends after the
+// third key.
+TEST_F(WineWindowDemo, StartedAsExplorerStartsItOnlyTheDemosWindowAppearsAndTakesTheKeys)
+{
+    WineWindow window;
+    ASSERT_EQ(window.startScreen(), "");
+    window.startAsExplorerDoes("window", false);
+    ASSERT_EQ(window.findDemoWindow(), "");
+    ASSERT_EQ(window.waitForScreen(frames_[0]), "") << "Sin";
+    std::this_thread::sleep_for(1s);  // a console window would be shown by now
+    EXPECT_EQ(window.shownWindows(), std::vector<std::string>{"vgademo"});
+    window.press({"space"});
+    ASSERT_EQ(window.waitForScreen(frames_[1]), "") << "Cos";
+    window.press({"space"});
+    ASSERT_EQ(window.waitForScreen(frames_[2]), "") << "Lines";
+    window.press({"space"});
+    EXPECT_EQ(window.waitForShownWindows(0), std::vector<std::string>{});
+}
+
+// Started that way with nowhere for its error line, the program shows the line
+// in a message box, and ends with status 10 once it is closed.
+TEST_F(WineWindowDemo, AnErrorWithNoConsoleToShowItInIsShownInAMessageBox)
+{
+    WineWindow window;
+    ASSERT_EQ(window.startScreen(), "");
+    window.startAsExplorerDoes("nosuch", true, "msgbox");
+    ASSERT_EQ(window.findDemoWindow(), "") << "no message box";
+    EXPECT_EQ(window.shownWindows(), std::vector<std::string>{"vgademo"});
+    // Wine's trace of the box's text.
+    const std::string trace = contentsOf(window.dir() / "demo.err");
+    EXPECT_NE(trace.find("L\"Error: Device driver file not found (nosuch)\""), std::string::npos) << trace;
+    window.press({"Return"});
+    const Ending ending = window.waitForEnd();
+    EXPECT_TRUE(ending.exited);
+    EXPECT_EQ(ending.status, 10);
+}
+
+// Alt+Space opens the window menu over the picture, the system's key as in
+// every window; Escape closes the menu without reaching the demo, which stays
+// on Sin; Alt+F4 closes the window.
+TEST_F(WineWindowDemo, AltSpaceOpensTheWindowMenuAndAltF4Closes)
+{
+    WineWindow window;
+    ASSERT_EQ(window.start(), "");
+    ASSERT_EQ(window.waitForScreen(frames_[0]), "") << "Sin";
+    window.press({"alt+space"});
+    EXPECT_EQ(window.waitForShownWindows(2).size(), 2u) << "no window menu beside the demo's window";
+    window.press({"Escape"});
+    EXPECT_EQ(window.waitForShownWindows(1), std::vector<std::string>{"vgademo"});
+    EXPECT_EQ(window.waitForScreen(frames_[0]), "") << "Sin, after the menu";
+    window.press({"alt+F4"});
+    window.expectExit(0);
+}
+
+// A character outside ASCII is one key, as any other, typed on a French
+// keyboard (Wine reads the layout as the program starts): é moves on by one
+// screen, and so does §, which the PC's character set lacks.
+TEST_F(WineWindowDemo, ACharacterOutsideAsciiIsOneKey)
+{
+    WineWindow window;
+    ASSERT_EQ(window.startScreen(), "");
+    if (window.tool({"setxkbmap", "-layout", "fr", "-print"}).empty())
+        GTEST_SKIP() << "setxkbmap cannot set a French layout";
+    window.tool({"setxkbmap", "-layout", "fr"});
+    ASSERT_EQ(window.startDemo(), "");
+    ASSERT_EQ(window.waitForScreen(frames_[0]), "") << "Sin";
+    window.press({"eacute"});
+    ASSERT_EQ(window.waitForScreen(frames_[1]), "") << "Cos, after é";
+    window.press({"section"});
+    ASSERT_EQ(window.waitForScreen(frames_[2]), "") << "Lines, after §";
+    window.press({"space"});
+    window.expectExit(0);
+}
+
+// Ctrl-C in a real console (a terminal that Wine makes one of) where
+// vgademo.com was started reaches vgademo.exe, which joined that console: it
+// ends with 130, and vgademo.com with it.
+TEST_F(WineWindowDemo, CtrlCInARealConsoleEndsWithStatus130)
+{
+    const std::string tmux = "/usr/bin/tmux";
+    if (!fs::exists(tmux))
+        GTEST_SKIP() << "tmux is not installed";
+    WineWindow window;
+    ASSERT_EQ(window.startScreen(), "");
+    const std::string socket = "vgademo-wine-" + std::to_string(::getpid());
+    const fs::path status = window.dir() / "status";
+    const std::string command = "VGADEMO_DRIVER=window DISPLAY=" + window.screenName() + " '" + VGADEMO_WINE_ENV +
+                                "' '" + VGADEMO_WINE_DIR + "' run wine '" + consoleProgram() + "'; echo $? >'" +
+                                status.string() + "'";
+    ASSERT_EQ(runProgram({tmux, "-L", socket, "new-session", "-d", "-x", "80", "-y", "24", command}, {}).exitStatus,
+              0);
+    EXPECT_EQ(window.findDemoWindow(), "");
+    EXPECT_EQ(window.waitForScreen(frames_[0]), "") << "Sin";
+    runProgram({tmux, "-L", socket, "send-keys", "C-c"}, {});
+    for (int i = 0; i < 200 && contentsOf(status).empty(); ++i)
+        std::this_thread::sleep_for(100ms);
+    runProgram({tmux, "-L", socket, "kill-server"}, {});
+    EXPECT_EQ(contentsOf(status), "130\n");
 }
 
 }  // namespace

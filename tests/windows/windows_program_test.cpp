@@ -1,8 +1,9 @@
 // The Windows program, vgademo.exe, run under Wine as a user runs it, with
 // the png driver: its frames equal to the Linux program's, pixel for pixel and
-// in the palette as stored; folders written with either separator; earlier
-// frames replaced; the same error lines (with Windows' \r\n) and statuses as
-// on Linux. Skipped where the Windows build or Wine is missing.
+// in the palette as stored; folders written with either separator and named
+// in any script; earlier frames replaced; the same error lines (with Windows'
+// \r\n) and statuses as on Linux, also through cmd and vgademo.com. Skipped
+// where the Windows build or Wine is missing.
 
 #include <gtest/gtest.h>
 
@@ -40,11 +41,25 @@ std::string windowsPath(const fs::path& path)
     return name;
 }
 
-RunResult runWindowsProgram(const std::string& driver)
+// Wine reads the environment in the locale's encoding: UTF-8, so any name
+// reaches the program whole.
+RunResult runUnderWine(const std::vector<std::string>& command, const std::string& driver)
 {
     std::vector<std::string> env = kHeadless;
+    env.push_back("LC_ALL=C.UTF-8");
     env.push_back("VGADEMO_DRIVER=" + driver);
-    return runProgram({VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "wine", VGADEMO_WINDOWS_EXE}, env, 60);
+    std::vector<std::string> argv = {VGADEMO_WINE_ENV, VGADEMO_WINE_DIR, "run", "wine"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return runProgram(argv, env, 60);
+}
+
+RunResult runWindowsProgram(const std::string& driver) { return runUnderWine({VGADEMO_WINDOWS_EXE}, driver); }
+
+// vgademo typed in cmd: the console finds vgademo.com beside vgademo.exe.
+RunResult runFromCmd(const std::string& driver)
+{
+    const std::string typed = windowsPath(fs::path(VGADEMO_WINDOWS_EXE).replace_extension());
+    return runUnderWine({"cmd", "/c", typed}, driver);
 }
 
 class WindowsProgram : public ::testing::Test {
@@ -106,6 +121,8 @@ TEST_F(WindowsProgram, FramesEqualTheLinuxProgramsWhicheverSeparatorNamesTheFold
         {"png:" + windowsPath(dir_ / "back" / "slash"), dir_ / "back" / "slash"},
         {"png:Z:" + (dir_ / "forward" / "slash").string() + "/", dir_ / "forward" / "slash"},
         {"png:" + (dir_ / "unix").string(), dir_ / "unix"},  // no drive: the current one, Z:
+        // Outside the ANSI code page (1252 here): the name is read and opened as Unicode.
+        {"png:" + windowsPath(dir_ / "日本" / "été"), dir_ / "日本" / "été"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("VGADEMO_DRIVER=" + c.driver);
@@ -169,6 +186,31 @@ TEST_F(WindowsProgram, EveryFailureToEnterGraphicsModeEndsWithOneLineAndStatusTe
         EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"a-file"});
         EXPECT_EQ(contentsOf(file), "keep me");
     }
+}
+
+// Typed in cmd, "vgademo" is vgademo.com, a console program cmd waits for: it
+// runs vgademo.exe (a GUI program, which cmd would not wait for) on the same
+// console, so the error line and the status arrive as from a console program.
+TEST_F(WindowsProgram, FromCmdTheErrorLineAndTheStatusReachTheConsole)
+{
+    const struct {
+        std::string driver;
+        std::string line;
+        int status;
+    } cases[] = {
+        {"nosuch", "Error: Device driver file not found (nosuch)\r\n", 10},
+        {"window", "Error: Graphics hardware not detected\r\n", 10},  // no display
+        {"png:" + windowsPath(dir_ / "日本"), "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("VGADEMO_DRIVER=" + c.driver);
+        const RunResult run = runFromCmd(c.driver);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitStatus, c.status);
+        EXPECT_EQ(run.out, c.line);
+        EXPECT_EQ(run.err, "");
+    }
+    expectLinuxFrames(dir_ / "日本");
 }
 
 // A frame that cannot be put in place is reported on standard error and ends
