@@ -1,10 +1,12 @@
-# The web page: the demo compiled with Emscripten into site/ (index.html,
-# page.js, vgademo.css, icon.svg, vgademo.js, vgademo.wasm), a folder any
-# static web server can serve. The same core as the native program; only the
-# driver table differs (platform/web/web_drivers.cpp), with the browser driver
-# alone, so no native library is looked for.
+# The web page: the demo compiled with Emscripten into site/ (index.html and
+# page.js, vgademo.css, icon.svg, vgademo.js, vgademo.wasm, each named after its
+# content, see cmake/web_site.cmake), a folder any static web server can
+# serve. The same core as the native program; only the driver table differs
+# (platform/web/web_drivers.cpp), with the browser driver alone, so no native
+# library is looked for.
 
 set(web_site_dir ${CMAKE_BINARY_DIR}/site)
+set(web_program_dir ${CMAKE_BINARY_DIR}/program)
 
 set(driver_table platform/web/web_drivers.cpp)
 include(cmake/vgademo_core.cmake)
@@ -24,12 +26,20 @@ target_link_options(vgademo PRIVATE
   -sEXPORTED_RUNTIME_METHODS=ccall,stringToUTF8)
 set_target_properties(vgademo PROPERTIES
   SUFFIX .js
-  RUNTIME_OUTPUT_DIRECTORY ${web_site_dir})
+  RUNTIME_OUTPUT_DIRECTORY ${web_program_dir})
 
-# The page itself; copied again whenever it changes (CMake re-runs then).
-foreach(page_file index.html page.js vgademo.css icon.svg)
-  configure_file(platform/web/${page_file} ${web_site_dir}/${page_file} COPYONLY)
-endforeach()
+# The site: the program and the page under versioned names, put together again
+# whenever one of them changes.
+set(web_page_files index.html page.js vgademo.css icon.svg)
+list(TRANSFORM web_page_files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/ OUTPUT_VARIABLE web_page_paths)
+add_custom_command(
+  OUTPUT ${web_site_dir}/index.html
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM_DIR=${web_program_dir} -DPAGE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/platform/web
+          -DSITE_DIR=${web_site_dir} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web_site.cmake
+  DEPENDS vgademo ${web_page_paths} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web_site.cmake
+  COMMENT "Putting the site together in ${web_site_dir}"
+  VERBATIM)
+add_custom_target(site ALL DEPENDS ${web_site_dir}/index.html)
 
 # Debian's emscripten runs a Node.js tool when linking that finds its modules
 # (acorn) only through NODE_PATH; the link step is given it, so the plain build

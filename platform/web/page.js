@@ -1,20 +1,25 @@
 // The page around the demo: it loads and starts the program, fits the picture
-// to the window in whole device pixels, names the screen in a quiet line under
-// it (and to screen readers), hands keys and presses on the page to the
-// browser driver (platform/web/web_display.cpp), and says in the page why the
-// demo could not start when it cannot. window.vgademo tells a test how the run
-// went. Only Module and vgademo are global: vgademo.js shares the scope.
+// to the window in whole device pixels (or, where even one device pixel per
+// VGA pixel does not fit, has the driver draw it reduced at the size it is
+// shown), names the screen in a quiet line under it (and to screen readers),
+// hands keys and presses on the page to the browser driver
+// (platform/web/web_display.cpp), and says in the page why the demo could not
+// start when it cannot. window.vgademo tells a test how the run went. Only
+// Module and vgademo are global: vgademo.js shares the scope.
 (() => {
 "use strict";
 document.documentElement.classList.add("scripted");
 addEventListener("DOMContentLoaded", () => document.querySelectorAll(".unscripted").forEach(line => line.remove()));
 
+// The site's other files; the build gives each a name that changes with its content.
+const files = {program: "vgademo.js", wasm: "vgademo.wasm", style: "vgademo.css", icon: "icon.svg"};
+
 const element = id => document.getElementById(id);
 const canvas = element("screen");
 const status = element("status");
 const about = element("about");  // the picture's text alternative
-const hint = element("hint");
 const run = window.vgademo = {firstFrameMs: null, exitStatus: null, ended: false, screen: 0, failure: null};
+const frame = {width: canvas.width, height: canvas.height};  // the program's, in VGA pixels
 let keyName = 0;  // where the driver takes a key's name; 0 until it is running
 const demoLines = [];  // what the program wrote: its error line
 
@@ -30,7 +35,7 @@ const screens = [
 // Shows lines of text in place of the picture.
 function say(lines, offerRerun) {
   canvas.style.display = "none";
-  about.textContent = hint.textContent = "";
+  about.textContent = status.textContent = "";
   element("text").textContent = lines.join("\n");
   element("again").hidden = !offerRerun;
 }
@@ -38,8 +43,8 @@ function say(lines, offerRerun) {
 // The first reason the demo cannot start is the one said, except that a
 // policy that blocks it is said over what it made fail.
 let failureRank = 0;
-function fail(line, rank = 1) {
-  if (rank <= failureRank)
+function fail(line, rank = 1, again = false) {
+  if (rank < failureRank || (rank === failureRank && !again))
     return;
   failureRank = rank;
   run.failure = line;
@@ -48,15 +53,20 @@ function fail(line, rank = 1) {
 const failureStart = () => run.screen ? "The demo stopped: " : "The demo could not start: ";
 
 // How many device pixels wide and high the picture can be in the room given
-// (in CSS pixels). Where 640 x 480 CSS pixels fit, a whole number of device
+// (in CSS pixels). Where 640 x 480 device pixels fit, a whole number of device
 // pixels per VGA pixel, so that every pixel is the same size at any ratio of
-// device to CSS pixels; in a smaller room (a phone, say) the whole picture,
-// scaled down to fit.
+// device to CSS pixels; in a smaller room (a small window or phone) the whole
+// picture in fewer device pixels, which the driver then draws reduced, pixel
+// for pixel, so that every line stays (reduced: true).
 function pictureSize(width, height, ratio) {
-  const across = width / canvas.width, down = height / canvas.height;
-  const scale = across >= 1 && down >= 1 ? Math.floor(Math.min(across, down) * ratio + 1e-9)
-                                         : Math.min(across, down) * ratio;
-  return {width: canvas.width * scale, height: canvas.height * scale};
+  const across = width * ratio / frame.width, down = height * ratio / frame.height;
+  const fits = Math.min(across, down) + 1e-6;
+  if (fits >= 1) {
+    const scale = Math.floor(fits);
+    return {width: frame.width * scale, height: frame.height * scale, reduced: false};
+  }
+  return {width: Math.max(1, Math.floor(frame.width * fits)), height: Math.max(1, Math.floor(frame.height * fits)),
+          reduced: true};
 }
 
 // The smallest number of CSS pixels that is also a whole number of device
@@ -70,17 +80,17 @@ function alignment(ratio) {
 }
 
 // Places the picture, centred, with the quiet line under it where that costs
-// the picture nothing.
+// the picture nothing, and has the driver draw it again where its size in
+// device pixels changed below the frame's.
 function fit() {
   const ratio = devicePixelRatio || 1;
   const width = document.documentElement.clientWidth;
   const height = document.documentElement.clientHeight;
-  hint.classList.remove("unseen");
-  const line = hint.textContent ? status.offsetHeight : 0;
-  const whole = pictureSize(width, height, ratio);
+  status.classList.remove("unseen");
+  const line = status.textContent ? status.offsetHeight : 0;
+  const picture = pictureSize(width, height, ratio);
   const withLine = pictureSize(width, height - line, ratio);
-  const lineShown = line > 0 && withLine.width >= whole.width;
-  const picture = lineShown ? withLine : whole;
+  const lineShown = line > 0 && withLine.width === picture.width && withLine.height === picture.height;
   const pictureWidth = picture.width / ratio, pictureHeight = picture.height / ratio;
   // Nearest the middle of the room, on a multiple of the step, inside the room where it fits.
   const step = alignment(ratio);
@@ -93,7 +103,13 @@ function fit() {
   canvas.style.left = left + "px";
   canvas.style.top = top + "px";
   status.style.top = top + pictureHeight + "px";
-  hint.classList.toggle("unseen", !lineShown);
+  status.classList.toggle("unseen", !lineShown);
+  const drawn = picture.reduced ? [picture.width, picture.height] : [0, 0];  // 0: at the frame's own size
+  if (drawn[0] !== Module.pictureWidth || drawn[1] !== Module.pictureHeight) {
+    [Module.pictureWidth, Module.pictureHeight] = drawn;
+    if (keyName)
+      Module._vgademo_web_redraw();
+  }
 }
 
 // A change of the device-pixel ratio (zoom, another monitor) fits the picture again.
@@ -112,8 +128,11 @@ function nameScreen(caption) {
     return;
   const [name, shows] = screens[index];
   const last = index === screens.length - 1;
-  about.textContent = `${name}: ${shows}. `;
-  hint.textContent = `Screen ${index + 1} of ${screens.length} · any key or a tap ${last ? "ends the demo" : "goes on"}`;
+  // The picture's name says what it shows; the line under it, read out when
+  // it changes, which screen it is: no text is in both.
+  about.textContent = `${name}: ${shows}.`;
+  status.textContent = `${name} · screen ${index + 1} of ${screens.length} · ` +
+                       `any key or a tap ${last ? "ends the demo" : "goes on"}`;
   fit();
 }
 
@@ -141,17 +160,82 @@ function onPress(event) {
     event.preventDefault();
 }
 
-// A policy that keeps the program from loading or compiling. Others (an
-// image, say) do not stop the demo, and a report-only policy blocks nothing.
+// What the page needs of a content security policy, directive by directive.
+// The inline script's hash is the one of the slash redirect in index.html.
+const policyNeeds = {
+  "script-src": "'self' 'wasm-unsafe-eval' 'sha256-qFwEUzdpYn4oXzCDnrr7CQ5rm7/HUR5jtcDlJJBF2Mc='",
+  "connect-src": "'self'",
+  "style-src": "'self'",
+  "img-src": "'self'",
+};
+const policyBlocks = new Map();  // each directive of policyNeeds seen blocking: what it blocked
+let policyFailed = false;
+
+function policyBlocked(directive, what) {
+  if (!policyBlocks.has(directive))
+    policyBlocks.set(directive, new Set());
+  policyBlocks.get(directive).add(what);
+}
+
+// Says every directive a policy must change for the demo, once a block has
+// stopped it; said again as further blocks come to light.
+function sayPolicyFailure() {
+  const needed = Object.keys(policyNeeds).filter(directive => policyBlocks.has(directive))
+    .map(directive => `${directive} ${policyNeeds[directive]} (for ${[...policyBlocks.get(directive)].join(", ")})`);
+  fail(`${failureStart()}a content security policy blocks it. It needs ${needed.join("; ")}.`, 2, true);
+}
+
+// A policy that keeps the program from loading or compiling stops the demo;
+// then whatever else the policy blocks is looked for, so that the host can
+// mend it all at once. Other blocks alone do not stop the demo (the slash
+// redirect is not needed where the address has its slash); a report-only
+// policy blocks nothing.
 function onPolicyViolation(event) {
-  const directive = event.effectiveDirective || event.violatedDirective || "";
-  if (event.disposition === "report" || run.screen || !/^(script-src|connect-src)/.test(directive))
+  const directive = (event.effectiveDirective || event.violatedDirective || "").split(" ")[0]
+    .replace(/-(elem|attr)$/, "");
+  if (event.disposition === "report" || run.screen || !(directive in policyNeeds))
     return;
-  const blocked = event.blockedURI || "";
-  const what = blocked === "wasm-eval" ? "WebAssembly ('wasm-unsafe-eval')"
-             : blocked === "inline" || blocked === "eval" ? blocked + " script"
-             : blocked.slice(blocked.lastIndexOf("/") + 1) || "it";
-  fail(`${failureStart()}a content security policy (${directive}) does not allow ${what}.`, 2);
+  const uri = event.blockedURI || "";
+  onPolicyBlock(directive, uri === "wasm-eval" ? "WebAssembly" : uri === "inline" ? "the slash redirect"
+                         : uri.slice(uri.lastIndexOf("/") + 1) || uri);
+}
+
+function onPolicyBlock(directive, what) {
+  policyBlocked(directive, what);
+  if (policyFailed) {
+    sayPolicyFailure();
+  } else if ((directive === "script-src" && what !== "the slash redirect") || directive === "connect-src") {
+    policyFailed = true;
+    lookForOtherBlocks();
+    sayPolicyFailure();
+  }
+}
+
+// Whether a policy keeps WebAssembly from running: an empty module, compiled
+// and instantiated (WebKit refuses only the second, and reports no violation).
+function wasmBlocked() {
+  try {
+    new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0])));
+    return false;
+  } catch {
+    return true;
+  }
+}
+
+// What else the policy blocks that this script could not see: WebAssembly
+// (compiled from a few bytes), the slash redirect (blocked before this script
+// ran, it left no mark), and the style sheet and icon (asked for again: the
+// blocks that come of it are seen).
+function lookForOtherBlocks() {
+  if (wasmBlocked())
+    policyBlocked("script-src", "WebAssembly");
+  if (document.documentElement.dataset.slash !== "checked")
+    policyBlocked("script-src", "the slash redirect");
+  const sheet = document.createElement("link");
+  sheet.rel = "stylesheet";
+  sheet.href = files.style;
+  document.head.append(sheet);
+  new Image().src = files.icon;
 }
 
 const httpStatus = response => `HTTP ${response.status}${response.statusText ? " " + response.statusText : ""}`;
@@ -166,24 +250,64 @@ async function whyNotLoaded(name) {
   }
 }
 
-// Fetches and compiles the program's WebAssembly while its script loads. A
-// host that sends it with a type other than application/wasm gets it
-// compiled from the whole file, still fetched once.
+// The page's own store of the wasm, kept beside the browser's cache: a
+// revisit without a network finds it there in every browser (WebKit's fetch()
+// may not be given what its cache holds). Its name changes with its content,
+// so what is kept under it never goes stale; other versions are forgotten.
+// None where the browser has no such store (a page not served over HTTPS or
+// from this machine) or refuses it.
+async function openStore() {
+  try {
+    return window.caches ? await caches.open("vgademo " + new URL(".", location.href).pathname) : null;
+  } catch {
+    return null;
+  }
+}
+
+function keep(store, response) {
+  const url = new URL(files.wasm, location.href).href;
+  store.put(url, response)
+    .then(() => store.keys())
+    .then(requests => Promise.all(requests.filter(request => request.url !== url).map(request => store.delete(request))))
+    .catch(() => {});  // not kept: a visit without a network will not find it
+}
+
+// The wasm from the network (or the browser's cache), else from the page's store.
+async function fetchProgram() {
+  const store = openStore();  // opened meanwhile, so the network waits for nothing
+  try {
+    const response = await fetch(files.wasm, {credentials: "same-origin"});
+    if (response.ok) {
+      const copy = response.clone();  // now, before the compiler reads the body
+      store.then(opened => opened && keep(opened, copy));
+    }
+    return response;
+  } catch (error) {
+    const opened = await store;
+    const kept = opened && await opened.match(files.wasm).catch(() => undefined);
+    if (kept)
+      return kept;
+    throw error;
+  }
+}
+
+// Fetches and compiles the program's WebAssembly while its script loads. A host that sends it with a type other than application/wasm
+// gets it compiled from the whole file, still fetched once.
 async function compileProgram() {
   let response;
   try {
-    response = await fetch("vgademo.wasm", {credentials: "same-origin"});
+    response = await fetchProgram();
   } catch (error) {
-    throw new Error(`vgademo.wasm did not load (${error.message})`);
+    throw new Error(`${files.wasm} did not load (${error.message})`);
   }
   if (!response.ok)
-    throw new Error(`vgademo.wasm did not load (${httpStatus(response)})`);
+    throw new Error(`${files.wasm} did not load (${httpStatus(response)})`);
   const type = (response.headers.get("Content-Type") || "").split(";")[0].trim().toLowerCase();
   try {
     return type === "application/wasm" ? await WebAssembly.compileStreaming(response)
                                        : await WebAssembly.compile(await response.arrayBuffer());
   } catch (error) {
-    throw new Error(`vgademo.wasm did not compile (${error.message})`);
+    throw new Error(`${files.wasm} did not compile (${error.message})`);
   }
 }
 
@@ -192,21 +316,29 @@ function loadProgram() {
   program.catch(error => fail(failureStart() + error.message + "."));
   Module.instantiateWasm = (imports, receiveInstance) => {
     program.then(module => WebAssembly.instantiate(module, imports)
-                             .then(instance => receiveInstance(instance, module),
-                                   error => fail(`${failureStart()}vgademo.wasm could not be started (${error.message}).`)),
+                             .then(instance => receiveInstance(instance, module), error => {
+                               if (wasmBlocked())
+                                 onPolicyBlock("script-src", "WebAssembly");
+                               else
+                                 fail(`${failureStart()}${files.wasm} could not be started (${error.message}).`);
+                             }),
                  () => {});  // already said
     return {};
   };
   const script = document.createElement("script");
-  script.src = "vgademo.js";
+  script.src = files.program;
   script.addEventListener("error", async () =>
-    fail(`${failureStart()}vgademo.js did not load (${await whyNotLoaded(script.src)}).`));
+    fail(`${failureStart()}${files.program} did not load (${await whyNotLoaded(script.src)}).`));
   document.body.append(script);
 }
 
 const Module = window.Module = {
   print: line => demoLines.push(line),
-  onDisplayOpened() {
+  pictureWidth: 0,  // the size the driver draws the frame at, in device pixels; 0 for the frame's own
+  pictureHeight: 0,
+  onDisplayOpened(width, height) {
+    frame.width = width;
+    frame.height = height;
     canvas.style.display = "block";
     fit();
   },

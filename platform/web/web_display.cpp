@@ -1,6 +1,9 @@
 // The browser driver. The frame goes to the page's canvas as RGBA in the
 // palette's colours, with the caption the program wrote on it, which the page
-// (page.js) names the screen by; keys come from the page, which hands every
+// (page.js) names the screen by. Where the page shows the picture in fewer
+// device pixels than the frame has, the frame is drawn reduced to that size
+// (platform/frame_reduction.h), so the browser never scales it down and loses
+// no line; keys come from the page, which hands every
 // keyboard event and every press on the picture to vgademo_web_key. readKey
 // suspends the program until a key is there (Asyncify), so the page stays
 // responsive while the demo waits.
@@ -13,6 +16,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/frame_reduction.h"
 #include "platform/graphics.h"
 #include "platform/palette.h"
 #include "platform/web/web_keys.h"
@@ -29,13 +33,27 @@ EM_JS(int, page_open_canvas, (int width, int height), {
     canvas.height = height;
     Module.screenContext = context;
     if (Module.onDisplayOpened)
-        Module.onDisplayOpened();
+        Module.onDisplayOpened(width, height);
     return 1;
 });
 
-EM_JS(void, page_show, (const std::uint8_t* rgba, int width, int height, const char* caption), {
+// The size in device pixels the page shows the picture at when that is less
+// than the frame's, else 0 (Module.pictureWidth and pictureHeight, page.js).
+EM_JS(int, page_picture_width, (), { return Module.pictureWidth | 0; });
+EM_JS(int, page_picture_height, (), { return Module.pictureHeight | 0; });
+
+// The canvas's backing store becomes the picture's size, one pixel per device pixel.
+EM_JS(void, page_draw, (const std::uint8_t* rgba, int width, int height), {
+    const canvas = Module.screenContext.canvas;
+    if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+    }
     const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     Module.screenContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+});
+
+EM_JS(void, page_frame_shown, (const char* caption), {
     if (Module.onFrame)
         Module.onFrame(UTF8ToString(caption));
 });
@@ -73,17 +91,18 @@ public:
 
     void show(const platform::Frame& frame) override
     {
-        rgba_.resize(frame.pixels.size() * 4);
-        for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-            const platform::Rgb colour = platform::kPalette[frame.pixels[i] & 15];
-            rgba_[4 * i] = colour.r;
-            rgba_[4 * i + 1] = colour.g;
-            rgba_[4 * i + 2] = colour.b;
-            rgba_[4 * i + 3] = 255;
-        }
+        frame_ = frame;
+        shown_ = true;
+        draw();
         // The first text written since the screen was cleared is its caption.
-        const char* caption = frame.texts.empty() ? "" : frame.texts.front().text.c_str();
-        page_show(rgba_.data(), frame.width, frame.height, caption);
+        page_frame_shown(frame.texts.empty() ? "" : frame.texts.front().text.c_str());
+    }
+
+    // The last frame again, at the size the page now shows it.
+    void redraw()
+    {
+        if (shown_)
+            draw();
     }
 
     platform::Key readKey() override
@@ -106,6 +125,31 @@ public:
     }
 
 private:
+    void draw()
+    {
+        const int width = page_picture_width(), height = page_picture_height();
+        const bool smaller = width > 0 && height > 0 && (width < frame_.width || height < frame_.height);
+        if (smaller)
+            drawRgba(platform::reduceFrame(frame_, width, height));
+        else
+            drawRgba(frame_);
+    }
+
+    void drawRgba(const platform::Frame& frame)
+    {
+        rgba_.resize(frame.pixels.size() * 4);
+        for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+            const platform::Rgb colour = platform::kPalette[frame.pixels[i] & 15];
+            rgba_[4 * i] = colour.r;
+            rgba_[4 * i + 1] = colour.g;
+            rgba_[4 * i + 2] = colour.b;
+            rgba_[4 * i + 3] = 255;
+        }
+        page_draw(rgba_.data(), frame.width, frame.height);
+    }
+
+    platform::Frame frame_;
+    bool shown_ = false;
     std::vector<std::uint8_t> rgba_;
     std::deque<platform::Key> keys_;
 };
@@ -134,6 +178,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vgademo_web_key(unsigned length, unsigned mo
         return 0;
     currentDisplay->add(*taken);
     return 1;
+}
+
+// Called by the page when the size it shows the picture at has changed.
+extern "C" EMSCRIPTEN_KEEPALIVE void vgademo_web_redraw()
+{
+    if (currentDisplay != nullptr)
+        currentDisplay->redraw();
 }
 
 namespace platform {

@@ -1,5 +1,8 @@
 #include "platform/web/web_keys.h"
 
+#include <cstddef>
+#include <vector>
+
 #include "platform/keys.h"
 
 namespace platform {
@@ -45,19 +48,56 @@ std::optional<Key> functionKey(std::string_view key)
     return Key::extended(scan::f1 + number - 1);
 }
 
+// The code points of a key name, if it is valid UTF-8 of printable
+// characters with at least one outside ASCII (a typed é, €, an emoji, a
+// letter with a combining mark); nothing for any other name.
+std::optional<std::vector<char32_t>> nonAsciiText(std::string_view key)
+{
+    std::vector<char32_t> text;
+    bool beyondAscii = false;
+    for (std::size_t i = 0; i < key.size();) {
+        const auto lead = static_cast<unsigned char>(key[i]);
+        const int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        if (length == 0 || i + length > key.size())
+            return std::nullopt;
+        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(key[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return std::nullopt;
+            point = point << 6 | (next & 0x3F);
+        }
+        const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF) ||
+            point < 0x20 || (point >= 0x7F && point < 0xA0))
+            return std::nullopt;  // overlong, out of range, a surrogate or a control character
+        beyondAscii = beyondAscii || point >= 0x80;
+        text.push_back(point);
+        i += length;
+    }
+    if (!beyondAscii)
+        return std::nullopt;
+    return text;
+}
+
 }  // namespace
 
 std::optional<Key> keyFromDomKey(std::string_view key, unsigned modifiers)
 {
-    const bool printable = key.size() == 1 && key[0] >= 32 && key[0] <= 126;
+    std::optional<int> typed;
+    if (key.size() == 1 && key[0] >= 32 && key[0] <= 126)
+        typed = key[0];
+    else if (const auto text = nonAsciiText(key))
+        typed = text->size() == 1 ? pcCharacterCode(text->front()) : '?';  // several code points: no PC character
     // AltGr may arrive as Ctrl+Alt as well: the character it types is kept.
-    if (printable && (modifiers & webModifier::altGraph))
-        return Key::character(key[0]);
+    if (typed && (modifiers & webModifier::altGraph))
+        return Key::character(*typed);
     // With Ctrl, Alt or the command key held a key is a shortcut of the browser's.
     if (modifiers & (webModifier::ctrl | webModifier::alt | webModifier::meta))
         return std::nullopt;
-    if (printable)
-        return Key::character(key[0]);
+    if (typed)
+        return Key::character(*typed);
 
     for (const NamedKey& named : kNamedKeys)
         if (named.name == key)

@@ -18,9 +18,10 @@ constexpr unsigned altGraph = 8;  // AltGr: a key that types a character
 }  // namespace webModifier
 
 // The key a keyboard event with the given `key` name gives: printable ASCII as
-// typed (with AltGr too), Enter, Esc, Backspace, Tab and the extended keys.
-// Nothing for modifier keys alone, characters outside ASCII, and the keys that
-// belong to the browser: anything held with Ctrl, Alt or the command key, and
+// typed (with AltGr too), any other character as the PC's code for it (é is
+// 130, '?' where the PC has none), Enter, Esc, Backspace, Tab and the extended
+// keys. Nothing for modifier keys alone, names that are no key, and the keys
+// that belong to the browser: anything held with Ctrl, Alt or the command key, and
 // F5, F11 and F12 (reload, full screen, developer tools).
 std::optional<Key> keyFromDomKey(std::string_view key, unsigned modifiers);
 

@@ -79,8 +79,18 @@ TEST(WebKeys, NamesAndModifiersGiveTheCodesOfAPc)
         // AltGr held alone is no shortcut: a key that types no character still counts.
         {"ArrowUp", mod::altGraph, ext(scan::up)},
         {"ArrowUp", mod::ctrl | mod::alt | mod::altGraph, std::nullopt},
-        // Nothing: modifiers alone, names that are no key of a PC,
-        // characters outside ASCII.
+        // Characters outside ASCII are one key each, as a PC codes them, '?'
+        // where it has no code; with AltGr too, but not in a shortcut.
+        {"\xc3\xa9", 0, Key::character(130)},                 // é
+        {"\xc3\x89", mod::altGraph, Key::character(144)},     // É
+        {"\xc3\x9f", 0, Key::character(225)},                 // ß
+        {"\xe2\x82\xac", mod::altGraph, Key::character('?')}, // €, not in the PC's set
+        {"\xf0\x9f\x98\x80", 0, Key::character('?')},         // an emoji
+        {"e\xcc\x81", 0, Key::character('?')},                 // e and a combining accent: one key
+        {"\xc3\xa9", mod::ctrl, std::nullopt},
+        {"\xc3\xa9", mod::alt, std::nullopt},
+        // Nothing: modifiers alone, names that are no key of a PC, text that
+        // is not UTF-8 or holds a control character.
         {"Shift", mod::ctrl, std::nullopt},
         {"Control", mod::ctrl, std::nullopt},
         {"Alt", mod::alt, std::nullopt},
@@ -96,7 +106,13 @@ TEST(WebKeys, NamesAndModifiersGiveTheCodesOfAPc)
         {"\x7f", 0, std::nullopt},
         {std::string(1, '\0'), 0, std::nullopt},
         {std::string("Enter\0", 6), 0, std::nullopt},
-        {"\xc3\xa9", 0, std::nullopt},  // é
+        {"\xc3", 0, std::nullopt},                  // cut short
+        {"\xc3\xa9\xa9", 0, std::nullopt},          // a stray continuation byte
+        {"\xc0\xa9", 0, std::nullopt},              // overlong
+        {"\xed\xa0\x80", 0, std::nullopt},          // a lone surrogate
+        {"\xf4\x90\x80\x80", 0, std::nullopt},      // beyond Unicode
+        {"\xc2\x85", 0, std::nullopt},              // a C1 control character
+        {"\xc3\xa9\n", 0, std::nullopt},
         {"enter", 0, std::nullopt},
     };
     for (const auto& c : cases)

@@ -21,13 +21,16 @@ const path = require("node:path");
 const {spawn} = require("node:child_process");
 const {chromium} = require("playwright-core");
 const {serveSite, prefix} = require("./site_server.js");
-const {timeoutMs, canvasPixels, waitForCanvas} = require("./canvas.js");
+const crypto = require("node:crypto");
+const {timeoutMs, waitForCanvas, reducedFrames} = require("./canvas.js");
 
 const [siteDir, framesDir] = process.argv.slice(2);
 
 let server, site, browser, decoder;
 const served = [];  // every path asked of the server
 const frames = [];  // RGBA of Sin, Cos and Lines
+const hash = "[0-9a-f]{12}";  // in the name of every file of the site but index.html
+const siteFile = pattern => fs.readdirSync(siteDir).find(name => pattern.test(name));
 
 // A PNG as RGBA, decoded by the browser in a page of its own.
 async function decodePng(bytes) {
@@ -179,7 +182,9 @@ async function layoutProblem(page, scale, ratio) {
 }
 
 // Each screen as the canvas holds it and as the screenshot shows it; named
-// for screen readers and in the line under it.
+// for screen readers and in the line under it, which is read out when it
+// changes: the picture's name says what it shows, the line which screen it
+// is, and neither repeats the other.
 async function checkScreen(page, i, scale, ratio = 1) {
   const name = screenNames[i];
   assert.equal(await waitForCanvas(page, frames[i]), "", name);
@@ -188,7 +193,15 @@ async function checkScreen(page, i, scale, ratio = 1) {
   const {picture} = await layoutInDevicePixels(page);
   assert.equal(await screenshotDifference(page, frames[i], picture), "", name + " on screen");
   await page.getByRole("img", {name: new RegExp(`^${name}: `)}).waitFor();
-  assert.match(await page.locator("#status").innerText(), new RegExp(`Screen ${i + 1} of 3`));
+  const line = await page.locator("#status").textContent();
+  assert.match(line, new RegExp(`^${name} · screen ${i + 1} of 3 · any key or a tap (goes on|ends the demo)$`));
+  const {about, live, inside} = await page.evaluate(() => ({
+    about: document.getElementById("about").textContent,
+    live: document.getElementById("status").getAttribute("aria-live"),
+    inside: document.getElementById("status").contains(document.getElementById("about")),
+  }));
+  assert.equal(live, "polite");
+  assert.ok(!inside && !line.includes(about.slice(name.length)) && !about.includes(line), `"${about}" / "${line}"`);
 }
 
 // The picture at the largest whole number of device pixels per VGA pixel
@@ -215,7 +228,7 @@ for (const {viewport, ratio, scale} of windows)
 
 test("refitted on every resize; the end is said, and Run it again is reached by keyboard", async () => {
   const {page, finish} = await openDemo();
-  assert.equal(await page.title(), "vgademo");
+  assert.equal(await page.title(), "vgademo — sine, cosine and line drawing in 640 × 480 VGA");
   await checkScreen(page, 0, 2);
   await page.setViewportSize({width: 1000, height: 600});
   await page.waitForFunction(() => document.getElementById("screen").style.width === "640px");
@@ -260,27 +273,30 @@ test("browser shortcuts are left to the browser", async () => {
   await finish();
 });
 
-// On a phone, whose screen is smaller than the picture in CSS pixels, the
-// picture is whole, as large as the screen allows and centred, upright and on
-// its side, and again after turning back. An extended key is two key reads; modifier keys
+// On a phone, whose screen is smaller than the picture in CSS pixels but not
+// in device pixels, the picture is at the largest whole number of device
+// pixels per pixel and centred, upright and on its side, and again after
+// turning back. An extended key is two key reads; modifier keys
 // alone are none. A tap on the black around the picture is Enter.
-test("on a phone: whole and centred through turns; Right leads to Lines; a tap on the black moves on", async () => {
+test("on a phone: whole scales and centred through turns; Right leads to Lines; a tap on the black moves on", async () => {
   const {page, finish} = await openDemo({phone: true, viewport: {width: 390, height: 844}, ratio: 3});
   assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
-  const wholeAndCentred = async (how, fillsWidth) => {
+  const wholeAndCentred = async (how, scale) => {
     const place = await placeOnScreen(page);
     const across = Math.abs((place.left + place.right) / 2 - place.width / 2) < 1;
     const down = place.top >= 0 && place.bottom <= place.height;
-    const filled = fillsWidth ? place.left === 0 && place.right === place.width : Math.abs(place.bottom - place.height) < 1;
-    assert.ok(across && down && filled, how + ": " + JSON.stringify(place));
+    const sized = Math.abs((place.right - place.left) * 3 - 640 * scale) < 0.1;
+    assert.ok(across && down && sized, how + ": " + JSON.stringify(place));
   };
-  await wholeAndCentred("upright", true);
-  await page.setViewportSize({width: 844, height: 390});  // turned on its side
-  await page.waitForFunction(() => document.getElementById("screen").getBoundingClientRect().height === 390);
-  await wholeAndCentred("on its side", false);
+  const widthIs = css => page.waitForFunction(width =>
+    Math.abs(document.getElementById("screen").getBoundingClientRect().width - width) < 0.1, css);
+  await wholeAndCentred("upright", 1);  // 1170 device pixels across: 640 fit once
+  await page.setViewportSize({width: 844, height: 390});  // turned on its side: 1170 down, 960 fit
+  await widthIs(1280 / 3);
+  await wholeAndCentred("on its side", 2);
   await page.setViewportSize({width: 390, height: 844});  // and back
-  await page.waitForFunction(() => document.getElementById("screen").getBoundingClientRect().width === 390);
-  await wholeAndCentred("upright again", true);
+  await widthIs(640 / 3);
+  await wholeAndCentred("upright again", 1);
 
   for (const modifier of ["Shift", "Control", "Alt", "Meta"])
     await page.keyboard.press(modifier);
@@ -297,16 +313,21 @@ test("on a phone: whole and centred through turns; Right leads to Lines; a tap o
   await finish();
 });
 
-// A window smaller than the picture shows all of it, scaled down.
-test("in a window smaller than 640 x 480 the whole picture is shown", async () => {
+// A window smaller than the picture shows all of it, drawn reduced; a resize
+// draws it again at the new size, and as it is where it fits again.
+test("in a window smaller than 640 x 480 the whole picture is shown, reduced", async () => {
   const {page, finish} = await openDemo({viewport: {width: 500, height: 400}});
-  assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
+  assert.equal(await waitForCanvas(page, reducedFrames(framesDir, 500, 375)[0]), "", "Sin");
+  await page.setViewportSize({width: 400, height: 400});
+  assert.equal(await waitForCanvas(page, reducedFrames(framesDir, 400, 300)[0]), "", "Sin, narrower");
   const place = await placeOnScreen(page);
   assert.ok(place.left >= 0 && place.top >= 0 && place.right <= place.width && place.bottom <= place.height &&
             (place.right - place.left === place.width || place.bottom - place.top === place.height),
             JSON.stringify(place));
   await page.mouse.click(5, 5);  // the black corner
-  assert.equal(await waitForCanvas(page, frames[1]), "", "Cos");
+  assert.equal(await waitForCanvas(page, reducedFrames(framesDir, 400, 300)[1]), "", "Cos");
+  await page.setViewportSize({width: 1000, height: 700});  // room for the frame as it is again
+  await checkScreen(page, 1, 1);
   await finish();
 });
 
@@ -315,7 +336,7 @@ test("in a window smaller than 640 x 480 the whole picture is shown", async () =
 test("any events at any moment: strange keys are ignored, keys typed ahead are kept", async () => {
   // From before the program has loaded to after it has ended: events that are no key of the demo's.
   const noise = () => {
-    const names = ["Shift", "Unidentified", "AudioVolumeUp", "\u{1F600}"];
+    const names = ["Shift", "Unidentified", "AudioVolumeUp", "Dead"];
     let n = 0;
     setInterval(() => {
       dispatchEvent(new KeyboardEvent("keydown", {key: names[n++ % names.length]}));
@@ -329,8 +350,8 @@ test("any events at any moment: strange keys are ignored, keys typed ahead are k
   const {page, finish} = await openDemo({initScript: noise});
   assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
   const strange = await page.evaluate(() => {
-    const names = ["x".repeat(100000), "", "é", "€", "Unidentified", "Dead", "Process", "F13", "F0",
-                   "ArrowRightX", "Enter\0"];
+    const names = ["x".repeat(100000), "", "Unidentified", "Dead", "Process", "F13", "F0",
+                   "ArrowRightX", "Enter\0", "é\n", "\u0085"];
     const prevented = [];
     for (const key of names) {
       const event = new KeyboardEvent("keydown", {key, cancelable: true});
@@ -368,26 +389,28 @@ const failures = [
    says: /^This page was opened as a file.*: serve its folder, for example with python3 -m http\.server -d build-web\/site, and open http:\/\/localhost:8000\/\.$/},
   {what: "JavaScript turned off", javaScriptEnabled: false,
    says: /^This page needs JavaScript, which is turned off in this browser\.$/},
-  {what: "page.js missing", routes: {"**/page.js": notFound},
-   says: /^The page's script, page\.js, did not run: the server does not have it, or a content security policy blocks it\.$/},
+  {what: "page.js missing", routes: {"**/page.*.js": notFound},
+   says: /^The page's script, page\.js, did not run: the server does not have it, a content security policy blocks it, or the page's address lacks the slash at its end\.$/},
   {what: "page.js blocked by the host's policy", routes: {"**/demo/": withPolicyHeader("script-src 'none'")},
    says: /^The page's script, page\.js, did not run/},
-  {what: "vgademo.js missing", routes: {"**/vgademo.js": notFound},
-   says: /^The demo could not start: vgademo\.js did not load \(HTTP 404 Not Found\)\.$/},
-  {what: "vgademo.js broken", routes: {"**/vgademo.js": route => route.fulfill({contentType: "text/javascript", body: "var = ;"})},
+  {what: "vgademo.js missing", routes: {"**/vgademo.*.js": notFound},
+   says: new RegExp(`^The demo could not start: vgademo\\.${hash}\\.js did not load \\(HTTP 404 Not Found\\)\\.$`)},
+  {what: "vgademo.js broken", routes: {"**/vgademo.*.js": route => route.fulfill({contentType: "text/javascript", body: "var = ;"})},
    says: /^The demo could not start: .*SyntaxError/},
-  {what: "vgademo.wasm missing", routes: {"**/vgademo.wasm": notFound},
-   says: /^The demo could not start: vgademo\.wasm did not load \(HTTP 404 Not Found\)\.$/},
-  {what: "vgademo.wasm unreachable", routes: {"**/vgademo.wasm": route => route.abort("connectionrefused")},
-   says: /^The demo could not start: vgademo\.wasm did not load \(Failed to fetch\)\.$/},
+  {what: "vgademo.wasm missing", routes: {"**/vgademo.*.wasm": notFound},
+   says: new RegExp(`^The demo could not start: vgademo\\.${hash}\\.wasm did not load \\(HTTP 404 Not Found\\)\\.$`)},
+  {what: "vgademo.wasm unreachable", routes: {"**/vgademo.*.wasm": route => route.abort("connectionrefused")},
+   says: new RegExp(`^The demo could not start: vgademo\\.${hash}\\.wasm did not load \\(Failed to fetch\\)\\.$`)},
   {what: "vgademo.wasm no WebAssembly",
-   routes: {"**/vgademo.wasm": route => route.fulfill({contentType: "application/wasm", body: "<html>"})},
-   says: /^The demo could not start: vgademo\.wasm did not compile \(.+\)\.$/},
+   routes: {"**/vgademo.*.wasm": route => route.fulfill({contentType: "application/wasm", body: "<html>"})},
+   says: new RegExp(`^The demo could not start: vgademo\\.${hash}\\.wasm did not compile \\(.+\\)\\.$`)},
   {what: "WebAssembly blocked by the host's policy", routes: {"**/demo/": withPolicyHeader("script-src 'self'")},
-   says: /^The demo could not start: a content security policy \(script-src\) does not allow WebAssembly \('wasm-unsafe-eval'\)\.$/},
+   says: new RegExp("^The demo could not start: a content security policy blocks it\\. It needs script-src 'self' " +
+                    "'wasm-unsafe-eval' 'sha256-[^']+' \\(for WebAssembly, the slash redirect\\)\\.$")},
   {what: "vgademo.js blocked by the host's policy",
-   routes: {"**/demo/": withPolicyHeader(url => `script-src 'wasm-unsafe-eval' ${url}page.js`)},
-   says: /^The demo could not start: a content security policy \(script-src-elem\) does not allow vgademo\.js\.$/},
+   routes: {"**/demo/": withPolicyHeader(url => `script-src 'wasm-unsafe-eval' ${url}${siteFile(/^page\./)}`)},
+   says: new RegExp("^The demo could not start: a content security policy blocks it\\. It needs script-src 'self' " +
+                    `'wasm-unsafe-eval' 'sha256-[^']+' \\(for vgademo\\.${hash}\\.js, the slash redirect\\)\\.$`)},
   {what: "no 2D canvas", initScript: () => { HTMLCanvasElement.prototype.getContext = () => null; },
    says: /^The demo could not open its display: .*2D.*\nError: Graphics hardware not detected$/},
   {what: "no WebAssembly", initScript: () => { delete window.WebAssembly; },
@@ -407,20 +430,30 @@ test("every failure to start is said in the page", async t => {
 
 // The page's own policy is as strict as the site allows; nothing in it needs
 // more (a normal run records no violation), and it runs under a host's
-// strict policy too. A wasm sent with another type is still fetched once.
+// strict policy too, the one the README gives. Its one inline script, the
+// slash redirect, is allowed by its hash alone. A wasm sent with another type
+// is still fetched once.
 test("a strict content security policy: the page's own, and a host's", async () => {
   const html = fs.readFileSync(path.join(siteDir, "index.html"), "utf8");
   const policy = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/.exec(html);
   assert.ok(policy, "the page declares its policy");
   assert.match(policy[1], /(^|; )default-src 'none'(;|$)/);
-  assert.match(policy[1], /(^|; )script-src 'self' 'wasm-unsafe-eval'(;|$)/);
+  const scripts = /(^|; )script-src 'self' 'wasm-unsafe-eval' 'sha256-([A-Za-z0-9+/]+=*)'(;|$)/.exec(policy[1]);
+  assert.ok(scripts, policy[1]);
   assert.doesNotMatch(policy[1], /'unsafe-inline'|'unsafe-eval'|data:|\*/);
-  assert.doesNotMatch(html, /<script(?![^>]*\ssrc=)|<style|\sstyle=|\son[a-z]+=/i, "inline script or style");
+  const inline = [...html.matchAll(/<script>([^<]*)<\/script>/g)].map(match => match[1]);
+  assert.equal(inline.length, 1, "one inline script");
+  assert.equal(crypto.createHash("sha256").update(inline[0]).digest("base64"), scripts[2]);
+  assert.doesNotMatch(html.replace(/<script>[^<]*<\/script>/, ""), /<script(?![^>]*\ssrc=)|<style|\sstyle=|\son[a-z]+=/i,
+                      "inline script or style");
+  const readme = fs.readFileSync(path.join(__dirname, "../../README.md"), "utf8").replace(/\s+/g, " ");
+  const hostPolicy = `default-src 'self'; script-src 'self' 'wasm-unsafe-eval' 'sha256-${scripts[2]}'`;
+  assert.ok(readme.includes("`" + hostPolicy + "`"), "the README gives the host's policy " + hostPolicy);
 
   const wasmRequests = [];
   const {page, finish} = await openDemo({routes: {
-    "**/demo/": withPolicyHeader("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"),
-    "**/vgademo.wasm": async route => {
+    "**/demo/": withPolicyHeader(hostPolicy),
+    "**/vgademo.*.wasm": async route => {
       wasmRequests.push(route.request().url());
       const response = await route.fetch();
       await route.fulfill({response, headers: {...response.headers(), "content-type": "application/octet-stream"}});
@@ -454,7 +487,7 @@ test("served by python3 -m http.server, as the README says", async t => {
   const messages = [];
   page.on("console", entry => messages.push(entry.type() + ": " + entry.text()));
   page.on("pageerror", error => messages.push("page error: " + error.message));
-  const wasm = page.waitForResponse(response => response.url().endsWith("/vgademo.wasm"));
+  const wasm = page.waitForResponse(response => /\/vgademo\.[0-9a-f]{12}\.wasm$/.test(response.url()));
   await page.goto(`http://localhost:${port}/`);
   assert.equal((await wasm).headers()["content-type"], "application/wasm");
   assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");

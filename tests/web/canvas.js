@@ -1,22 +1,26 @@
 // What the browser tests read off the page's canvas, the same in every engine:
-// its pixels, and a wait until it holds a given frame.
+// its pixels, and a wait until it holds a given frame; and the frames as the
+// page must draw them reduced.
 
 "use strict";
+const fs = require("node:fs");
+const path = require("node:path");
+const {execFileSync} = require("node:child_process");
 
 const timeoutMs = 10000;
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
 // The canvas's backing store as the page's script reads it, as RGBA.
 async function canvasPixels(page) {
-  const base64 = await page.evaluate(() => {
+  const {width, height, base64} = await page.evaluate(() => {
     const canvas = document.getElementById("screen");
     const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
     let text = "";
     for (let i = 0; i < data.length; i += 0x8000)
       text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-    return btoa(text);
+    return {width: canvas.width, height: canvas.height, base64: btoa(text)};
   });
-  return {width: 640, height: 480, data: Buffer.from(base64, "base64")};
+  return {width, height, data: Buffer.from(base64, "base64")};
 }
 
 // Why the image does not show the frame scaled into the place given ("" when
@@ -36,12 +40,16 @@ function differenceInside(image, frame, place) {
   return "";
 }
 
-// Waits until the canvas holds the frame; the last difference if it never does.
+// Waits until the canvas holds the frame, at its size; the last difference if
+// it never does.
 async function waitForCanvas(page, frame) {
   const deadline = Date.now() + timeoutMs;
   let difference;
   do {
-    difference = differenceInside(await canvasPixels(page), frame, {x: 0, y: 0, width: 640, height: 480});
+    const canvas = await canvasPixels(page);
+    difference = canvas.width !== frame.width || canvas.height !== frame.height
+      ? `the canvas is ${canvas.width} x ${canvas.height}, expected ${frame.width} x ${frame.height}`
+      : differenceInside(canvas, frame, {x: 0, y: 0, width: frame.width, height: frame.height});
     if (!difference)
       break;
     await sleep(20);
@@ -49,4 +57,12 @@ async function waitForCanvas(page, frame) {
   return difference;
 }
 
-module.exports = {timeoutMs, sleep, canvasPixels, differenceInside, waitForCanvas};
+// The frames of FRAMES_DIR as the reduction draws them at width x height
+// (tests/web/reduce_frames, named by REDUCE_FRAMES), as {width, height, data}.
+function reducedFrames(framesDir, width, height) {
+  execFileSync(process.env.REDUCE_FRAMES, [framesDir, String(width), String(height)]);
+  return [1, 2, 3].map(n => ({width, height,
+                              data: fs.readFileSync(path.join(framesDir, `frame-${n}-${width}x${height}.rgba`))}));
+}
+
+module.exports = {timeoutMs, sleep, canvasPixels, differenceInside, waitForCanvas, reducedFrames};

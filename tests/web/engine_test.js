@@ -1,13 +1,19 @@
 // The checks every browser engine must pass, on the built site served by this
 // test on 127.0.0.1: each screen pixel for pixel at CSS scale 1 and 2 (the
 // canvas as the page reads it back, and a screenshot of the picture on
-// screen), the demo's keys and a click, the browser's own shortcuts left to
-// the browser, no console error and no request outside the site.
+// screen), and in windows too small for 640 x 480 device pixels, drawn
+// reduced at the real size; the demo's keys, typed characters outside ASCII
+// and a click, the browser's own shortcuts left to the browser; one request
+// for each file a visit, a revisit without a network, an update reaching a
+// returning visitor, the folder's address without its slash, and a strict
+// host policy explained whole; no console error and no request outside the site.
 //
-//   node engine_test.js ENGINE SITE_DIR FRAMES_DIR
+//   node engine_test.js ENGINE SITE_DIR FRAMES_DIR UPDATED_SITE_DIR
 //
 // ENGINE is chromium, firefox or webkit (tests/web/engines.js); FRAMES_DIR
-// holds frame-1.png ... frame-3.png from a headless run of the native program.
+// holds frame-1.png ... frame-3.png from a headless run of the native program;
+// UPDATED_SITE_DIR the same site after a change of its wasm. REDUCE_FRAMES
+// names tests/web/reduce_frames, which writes the frames reduced.
 // Where the engine's browser or driver is not installed the checks are skipped.
 
 "use strict";
@@ -18,12 +24,12 @@ const path = require("node:path");
 const {PNG} = require("pngjs");
 const {missing, launch} = require("./engines.js");
 const {serveSite, prefix} = require("./site_server.js");
-const {timeoutMs, sleep, canvasPixels, differenceInside, waitForCanvas} = require("./canvas.js");
+const {timeoutMs, sleep, differenceInside, waitForCanvas, reducedFrames} = require("./canvas.js");
 
-const [engine, siteDir, framesDir] = process.argv.slice(2);
+const [engine, siteDir, framesDir, updatedSiteDir] = process.argv.slice(2);
 const absent = missing(engine);
 
-let server, site, browser;
+let server, host, site, browser;
 const served = [];  // every path asked of the server
 const frames = [];  // RGBA of Sin, Cos and Lines, as {width, height, data}
 
@@ -61,11 +67,11 @@ async function screenshotDifference(page, frame, scale) {
 // the test t ends. Records, for each keydown from now on, whether the page
 // kept the browser from acting on it (the recorder listens after the page's
 // own listeners).
-async function openDemo(t, viewport) {
-  const page = await browser.newPage(viewport);
+async function openDemo(t, viewport, ratio = 1, url = site) {
+  const page = await browser.newPage(viewport, ratio);
   t.after(() => page.close());
-  await page.goto(site);
-  await waitFor(page, () => window.vgademo && window.vgademo.firstFrameMs > 0, null, "the first frame");
+  await page.goto(url);
+  await firstFrame(page);
   await page.evaluate(() => {
     window.keysTaken = [];
     addEventListener("keydown", event => window.keysTaken.push([event.key, event.defaultPrevented]));
@@ -73,6 +79,8 @@ async function openDemo(t, viewport) {
   return page;
 }
 
+const firstFrame = page =>
+  waitFor(page, () => window.vgademo && window.vgademo.firstFrameMs > 0, null, "the first frame");
 const keysTaken = page => page.evaluate(() => window.keysTaken.splice(0));
 const exitStatus = page => waitFor(page, () => window.vgademo.exitStatus !== null, null, "the end of the demo")
   .then(() => page.evaluate(() => window.vgademo.exitStatus));
@@ -84,7 +92,8 @@ async function finish(page) {
   for (const url of await page.requests())
     assert.ok(url.startsWith(site) || url.startsWith("data:"), "request outside the site's folder: " + url);
   for (const name of served)
-    assert.ok(name.startsWith(prefix), "asked of the server outside the site's folder: " + name);
+    assert.ok(name.startsWith(prefix) || name === prefix.slice(0, -1),
+              "asked of the server outside the site's folder: " + name);
 }
 
 before(async () => {
@@ -92,7 +101,7 @@ before(async () => {
     return;
   browser = await launch(engine);
   console.log("# " + browser.version);
-  ({server, url: site} = await serveSite(siteDir, pathname => served.push(pathname), browser.firstScript));
+  ({server, host, url: site} = await serveSite(siteDir, pathname => served.push(pathname), browser.firstScript));
   for (const n of [1, 2, 3])
     frames.push(decodePng(fs.readFileSync(path.join(framesDir, `frame-${n}.png`))));
 });
@@ -160,4 +169,170 @@ test(`${engine}: the browser's shortcuts and modifier keys are left to the brows
   await page.press("Space");
   assert.equal(await waitForCanvas(page, frames[2]), "", "Lines after one more key");
   await finish(page);
+});
+
+// Whether the image has a row and a column lit from end to end: the axes.
+function axesWhole(image) {
+  const lit = (x, y) => image.data.subarray(4 * (y * image.width + x), 4 * (y * image.width + x) + 3).some(c => c);
+  const range = n => [...Array(n).keys()];
+  return range(image.height).some(y => range(image.width).every(x => lit(x, y))) &&
+         range(image.width).some(x => range(image.height).every(y => lit(x, y)));
+}
+
+// In a window where 640 x 480 device pixels do not fit, the picture is drawn
+// reduced at its real size, one canvas pixel per device pixel, as the
+// reduction makes it: every line kept, both axes whole. Where they fit, at a
+// whole scale, even if the line under the picture must go.
+const smallWindows = [
+  {viewport: {width: 320, height: 480}, ratio: 1, size: {width: 320, height: 240}},
+  {viewport: {width: 360, height: 640}, ratio: 1.75, size: {width: 630, height: 472}},
+  {viewport: {width: 639, height: 479}, ratio: 1, size: {width: 638, height: 479}},
+  {viewport: {width: 1000, height: 500}, ratio: 1.5, size: {width: 640, height: 480}},
+];
+for (const {viewport, ratio, size} of smallWindows) {
+  const whole = size.width === 640;
+  test(`${engine}: ${viewport.width} x ${viewport.height} at ratio ${ratio}: ` +
+       (whole ? "one device pixel per pixel" : `drawn reduced to ${size.width} x ${size.height}`),
+       {skip}, async t => {
+    if (ratio !== 1 && !browser.setsRatio)
+      return t.skip(`${engine}'s driver cannot set a device-pixel ratio of ${ratio}`);
+    const page = await openDemo(t, viewport, ratio);
+    const inner = await page.evaluate(() => [innerWidth, innerHeight]);
+    if (inner[0] !== viewport.width || inner[1] !== viewport.height)
+      return t.skip(`${engine}'s window is no smaller than ${inner[0]} x ${inner[1]}`);
+    const expected = whole ? frames : reducedFrames(framesDir, size.width, size.height);
+    for (const [i, name] of ["Sin", "Cos", "Lines"].entries()) {
+      assert.equal(await waitForCanvas(page, expected[i]), "", name);
+      if (i < 2)
+        assert.ok(axesWhole(expected[i]), name + ": the axes are whole");
+      const place = await pictureOnScreen(page);
+      assert.deepEqual([place.width, place.height], [size.width, size.height], name + " on screen");
+      assert.equal(differenceInside(decodePng(await page.screenshot()), expected[i], place), "", name + " on screen");
+      await page.press("Space");
+    }
+    assert.equal(await exitStatus(page), 0);
+    await finish(page);
+  });
+}
+
+// é and € are one key each (the demo moves on one screen), not none, not two.
+test(`${engine}: a character outside ASCII is one key`, {skip}, async t => {
+  const page = await openDemo(t, {width: 1000, height: 700});
+  await page.press("é");
+  assert.equal(await waitForCanvas(page, frames[1]), "", "Cos after é");
+  await page.press("€");
+  assert.equal(await waitForCanvas(page, frames[2]), "", "Lines after €");
+  await sleep(200);  // time enough for a second key to end the demo
+  assert.equal(await page.evaluate(() => window.vgademo.exitStatus), null);
+  assert.deepEqual(await keysTaken(page), [["é", true], ["€", true]]);
+  await finish(page);
+});
+
+// The paths asked of the server from index `from` on, and how often each.
+const askedSince = from => served.slice(from).filter(name => !name.endsWith("/first-script.js"))
+  .reduce((counts, name) => ({...counts, [name]: (counts[name] || 0) + 1}), {});
+const siteFiles = dir => fs.readdirSync(dir).filter(name => name !== "index.html").map(name => prefix + name);
+
+// A visit asks for each file of the site once (the wasm too, which the page
+// fetches itself); a second visit, the network gone, runs from the browser's
+// cache, where the host lets it keep index.html a while.
+test(`${engine}: each file asked for once a visit; a revisit without a network works`, {skip}, async t => {
+  host.indexCache = "max-age=300";
+  t.after(() => { host.indexCache = "no-cache"; host.offline = false; });
+  const from = served.length;
+  const page = await openDemo(t, {width: 1000, height: 700});
+  assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
+  const asked = askedSince(from);
+  for (const name of [prefix, ...siteFiles(siteDir)])
+    assert.equal(asked[name], 1, `${name} asked for ${asked[name] || 0} times: ${JSON.stringify(asked)}`);
+  await page.goto("about:blank");
+  host.offline = true;
+  await page.goto(site);
+  await firstFrame(page);
+  assert.equal(await waitForCanvas(page, frames[0]), "", "Sin, offline");
+  await finish(page);
+});
+
+// A new build is new file names: a returning visitor, index.html asked for
+// again, gets the new wasm and page.js while the files kept for good are not.
+test(`${engine}: an update reaches a returning visitor`, {skip}, async t => {
+  t.after(() => { host.siteDir = siteDir; });
+  const page = await openDemo(t, {width: 1000, height: 700});
+  const before = new Set(siteFiles(siteDir));
+  const changed = siteFiles(updatedSiteDir).filter(name => !before.has(name));
+  assert.deepEqual(changed.map(name => name.replace(/\.[0-9a-f]{12}\./, ".*.")).sort(),
+                   [prefix + "page.*.js", prefix + "vgademo.*.wasm"]);
+  await page.goto("about:blank");
+  host.siteDir = updatedSiteDir;
+  const from = served.length;
+  await page.goto(site);
+  await firstFrame(page);
+  assert.equal(await waitForCanvas(page, frames[0]), "", "Sin, updated");
+  const asked = askedSince(from);
+  for (const name of changed)
+    assert.equal(asked[name], 1, `${name}: ${JSON.stringify(asked)}`);
+  await finish(page);
+});
+
+// Served at the folder's address without its slash, the page goes to the
+// address with it before asking for any of its files (from the folder above),
+// and runs. In WebKit the test's own first script, put before the redirect,
+// is asked for there, and while the page waits for it the browser looks ahead
+// and asks for the page's files there too.
+test(`${engine}: the folder's address without its slash`, {skip}, async t => {
+  host.redirectFolder = false;
+  t.after(() => { host.redirectFolder = true; });
+  const from = served.length;
+  const page = await openDemo(t, {width: 1000, height: 700}, 1, site.slice(0, -1));
+  assert.equal(await page.evaluate(() => location.href), site);
+  const above = served.slice(from).filter(name => !name.startsWith(prefix) && name !== prefix.slice(0, -1));
+  if (!browser.firstScript)
+    assert.deepEqual(above, []);
+  served.splice(from, served.length - from, ...served.slice(from).filter(name => !above.includes(name)));
+  assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
+  await page.press("Space");
+  assert.equal(await waitForCanvas(page, frames[1]), "", "Cos");
+});
+
+// A host's strict policy is explained whole: every directive the page needs
+// is named at once, and a policy with those runs the demo with nothing blocked.
+// WebKit refuses WebAssembly only when it is instantiated, and reports no
+// violation then: the second policy shows that it is named there too.
+const strictPolicies = [
+  {policy: "default-src 'none'; script-src 'self'", needs: ["script-src", "connect-src", "style-src", "img-src"],
+   mendedFrom: ["default-src 'none'"]},
+  {policy: "script-src 'self'", needs: ["script-src"], mendedFrom: []},
+];
+for (const {policy, needs, mendedFrom} of strictPolicies)
+test(`${engine}: the host policy "${policy}" is explained whole`, {skip}, async t => {
+  host.policy = policy;
+  t.after(() => { host.policy = null; });
+  const page = await browser.newPage({width: 1000, height: 700});
+  let closed = false;
+  t.after(() => closed || page.close());
+  await page.goto(site);
+  let said;
+  try {
+    said = await waitFor(page, directives => {
+      const failure = window.vgademo && window.vgademo.failure;
+      return failure && directives.every(directive => failure.includes(directive)) && failure;
+    }, needs, "every directive named");
+  } catch (error) {
+    throw new Error(error.message + ": " + await page.evaluate(() => window.vgademo && window.vgademo.failure));
+  }
+  console.log("# " + said);
+  const match = /^The demo could not start: a content security policy blocks it\. It needs (.*)\.$/.exec(said);
+  assert.ok(match, said);
+  const named = match[1].split("; ").map(part => part.replace(/ \(for [^)]*\)$/, ""));
+  assert.deepEqual(named.map(part => part.split(" ")[0]), needs, said);
+  assert.equal(await page.evaluate(() => document.getElementById("text").textContent), said);
+
+  await page.close();  // WebKitWebDriver drives one page at a time
+  closed = true;
+
+  host.policy = [...mendedFrom, ...named].join("; ");
+  const mended = await openDemo(t, {width: 1000, height: 700});
+  assert.equal(await waitForCanvas(mended, frames[0]), "", "Sin under " + host.policy);
+  assert.equal(await mended.evaluate(() => getComputedStyle(document.body).backgroundColor), "rgb(0, 0, 0)");
+  await finish(mended);
 });

@@ -4,7 +4,9 @@
 //   missing(name)                why the engine cannot run here ("" when it can)
 //   const browser = await launch(name)     "chromium", "firefox" or "webkit"
 //   browser.version, browser.firstScript  (a script the site must run first, or null)
-//   const page = await browser.newPage({width, height})  a fresh page, empty cache, viewport in CSS pixels
+//   const page = await browser.newPage({width, height}, ratio)  a fresh page, empty cache, viewport in CSS
+//                                      pixels, ratio device pixels to a CSS pixel (1 if not given)
+//   browser.setsRatio     whether newPage can set a ratio other than 1
 //   await page.goto(url)  await page.evaluate(fn, arg)  await page.screenshot() (PNG of the viewport)
 //   await page.press("Control+r")  await page.click(x, y)
 //   await page.problems() (console and page errors)  await page.requests() (URLs asked)  await page.close()
@@ -71,15 +73,23 @@ async function launchChromium() {
   return {
     version: "chromium " + browser.version(),
     firstScript: null,
-    async newPage(viewport) {
-      const context = await browser.newContext({viewport});
+    setsRatio: true,
+    async newPage(viewport, ratio = 1) {
+      const context = await browser.newContext({viewport, deviceScaleFactor: ratio});
       const page = await context.newPage();
       const seen = watchPage(page);
+      // A character the keyboard layout lacks (é, €), as the browser gets it from a keyboard that has it.
+      const typeCharacter = async character => {
+        const session = await context.newCDPSession(page);
+        for (const type of ["keyDown", "keyUp"])
+          await session.send("Input.dispatchKeyEvent", {type, key: character, text: character});
+        await session.detach();
+      };
       return {
         goto: url => page.goto(url),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         screenshot: () => page.screenshot(),
-        press: chord => page.keyboard.press(chord),
+        press: chord => /^[^\0-\x7f]$/u.test(chord) ? typeCharacter(chord) : page.keyboard.press(chord),
         click: (x, y) => page.mouse.click(x, y),
         ...seen,
         close: () => context.close(),
@@ -95,10 +105,11 @@ async function launchFirefox() {
   return {
     version: await browser.version(),
     firstScript: null,
-    async newPage(viewport) {
+    setsRatio: true,
+    async newPage(viewport, ratio = 1) {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
-      await page.setViewport(viewport);
+      await page.setViewport({...viewport, deviceScaleFactor: ratio});
       const seen = watchPage(page);
       return {
         goto: url => page.goto(url),
@@ -213,8 +224,11 @@ async function launchWebKit() {
   return {
     version: "MiniBrowser " + version,
     firstScript: problemRecorder,
+    setsRatio: false,  // WebKitGTK takes its ratio from the screen (GDK_SCALE), a whole number
     // A session is a MiniBrowser of its own: a fresh page with an empty cache.
-    async newPage(viewport) {
+    async newPage(viewport, ratio = 1) {
+      if (ratio !== 1)
+        throw new Error("WebKitGTK's MiniBrowser cannot be given a device-pixel ratio of " + ratio);
       const {sessionId} = await command("POST", "/session", {capabilities: {alwaysMatch: {
         "webkitgtk:browserOptions": {binary: programs.webkit[1], args: ["--automation"]}}}});
       const session = `/session/${sessionId}`;
