@@ -149,10 +149,13 @@ bool WindowDisplay::startSdl(bool automatic)
     if (backends.empty())
         return false;
     interrupt_.emplace();
-    const bool x11 = lists(backends, "x11") && !environment("DISPLAY").empty();
-    if (automatic && x11 &&
-        probeX11Display(std::string(environment("DISPLAY")), kX11AnswerLimit) == X11Answer::silent)
-        return false;
+    // Held until SDL has its own connection.
+    std::optional<X11Probe> probe;
+    if (automatic && lists(backends, "x11") && !environment("DISPLAY").empty()) {
+        probe.emplace(std::string(environment("DISPLAY")), kX11AnswerLimit);
+        if (probe->answer() == X11Answer::silent)
+            return false;
+    }
     sdl_ = sdlLibrary();
     if (sdl_ == nullptr)
         return false;

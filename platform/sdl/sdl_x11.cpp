@@ -4,8 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <future>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -56,30 +57,60 @@ int onLostConnection(XDisplay*)
 
 }  // namespace
 
-X11Answer probeX11Display(const std::string& name, std::chrono::milliseconds limit)
+// What the probe's thread and its owner share. Whoever comes second closes
+// the connection: the owner when it goes, or the thread when its owner has
+// stopped waiting for it.
+struct X11Probe::Attempt {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;
+    XDisplay* display = nullptr;
+    const Xlib* x = nullptr;
+};
+
+X11Probe::X11Probe(const std::string& name, std::chrono::milliseconds limit)
 {
     const Xlib* x = xlib();
     if (x == nullptr)
-        return X11Answer::noLibrary;
-    // The thread may outlive this call: what it needs it owns.
-    auto answer = std::make_shared<std::promise<X11Answer>>();
-    std::future<X11Answer> answered = answer->get_future();
+        return;
+    attempt_ = std::make_shared<Attempt>();
+    attempt_->x = x;
     try {
-        std::thread([answer, name, x] {
+        std::thread([attempt = attempt_, name] {
             sigset_t all;
             sigfillset(&all);
             ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
-            XDisplay* display = x->XOpenDisplay(name.c_str());
-            if (display != nullptr)
-                x->XCloseDisplay(display);
-            answer->set_value(display != nullptr ? X11Answer::answers : X11Answer::refused);
+            XDisplay* display = attempt->x->XOpenDisplay(name.c_str());
+            std::unique_lock<std::mutex> lock(attempt->lock);
+            if (attempt->abandoned) {
+                lock.unlock();
+                if (display != nullptr)
+                    attempt->x->XCloseDisplay(display);
+                return;
+            }
+            attempt->display = display;
+            attempt->done = true;
+            attempt->finished.notify_one();
         }).detach();
     } catch (const std::system_error&) {
-        return X11Answer::answers;  // no thread to ask with: let SDL ask, unbounded
+        attempt_.reset();
+        answer_ = X11Answer::answers;  // no thread to ask with: let SDL ask, unbounded
+        return;
     }
-    if (answered.wait_for(limit) != std::future_status::ready)
-        return X11Answer::silent;
-    return answered.get();
+    std::unique_lock<std::mutex> lock(attempt_->lock);
+    if (!attempt_->finished.wait_for(lock, limit, [&] { return attempt_->done; })) {
+        attempt_->abandoned = true;
+        answer_ = X11Answer::silent;
+        return;
+    }
+    answer_ = attempt_->display != nullptr ? X11Answer::answers : X11Answer::refused;
+}
+
+X11Probe::~X11Probe()
+{
+    if (attempt_ && attempt_->done && attempt_->display != nullptr)
+        attempt_->x->XCloseDisplay(attempt_->display);
 }
 
 void endProgramOnLostX11Connection()

@@ -4,21 +4,39 @@
 // Xlib is loaded at run time, as SDL loads it.
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 namespace platform {
 
 enum class X11Answer {
-    answers,    // a connection to the server was opened (and closed again)
+    answers,    // a connection to the server was opened
     refused,    // nothing there, or the server turned the connection down
     silent,     // no answer within the limit: a server that hangs, a stale forwarding
     noLibrary,  // Xlib is not installed
 };
 
-// Opens a connection to the X display named (as in DISPLAY) on a thread of its
-// own and waits for it at most the limit given. A connection that never
-// completes is left to that thread, which blocks no signal of the program's.
-X11Answer probeX11Display(const std::string& name, std::chrono::milliseconds limit);
+// A connection of the driver's own to the X display named (as in DISPLAY),
+// opened on a thread of its own and waited for at most the limit given. A
+// connection that never completes is left to that thread, which blocks no
+// signal of the program's. One that does is kept open until the object goes,
+// so that SDL's connection never finds the server without clients: a server
+// whose last client leaves resets itself (40 ms for Xvfb) and turns
+// connections down meanwhile.
+class X11Probe {
+public:
+    X11Probe(const std::string& name, std::chrono::milliseconds limit);
+    ~X11Probe();
+    X11Probe(const X11Probe&) = delete;
+    X11Probe& operator=(const X11Probe&) = delete;
+
+    X11Answer answer() const { return answer_; }
+
+private:
+    struct Attempt;
+    std::shared_ptr<Attempt> attempt_;  // shared with the thread
+    X11Answer answer_ = X11Answer::noLibrary;
+};
 
 // From now on a broken connection to any X server ends the program at once
 // with one line on standard error and status 1. Xlib's own way prints its

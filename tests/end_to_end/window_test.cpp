@@ -6,7 +6,10 @@
 // they run on this window, beside what is the SDL window's own: resizing, and
 // sleeping while idle.
 
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +26,7 @@
 #include "child_process.h"
 #include "demo_window.h"
 #include "platform/display.h"
+#include "platform/frame_reduction.h"
 #include "platform/window_placement.h"
 #include "files.h"
 #include "png_reader.h"
@@ -37,6 +41,9 @@ using namespace std::chrono_literals;
 using platform::Frame;
 using platform::Placement;
 using testing_support::contentsOf;
+using testing_support::hasUnbrokenColumn;
+using testing_support::hasUnbrokenRow;
+using testing_support::SilentXDisplay;
 using testing_support::readFramePng;
 using testing_support::renderReferenceFrames;
 using testing_support::Child;
@@ -49,9 +56,12 @@ using testing_support::waitForNoDifference;
 namespace {
 
 // The demo in an SDL window on an X screen of 1280 x 1024, where it opens at
-// twice the frame's size.
+// twice the frame's size. The driver is asked for by name, or with
+// "VGADEMO_DRIVER" chosen automatically.
 class SdlWindow final : public testing_support::DemoWindow {
 public:
+    explicit SdlWindow(std::string driver = "VGADEMO_DRIVER=window") : driver_(std::move(driver)) {}
+
     std::string missing() override
     {
         const std::string tool = VirtualScreen::missingTool();
@@ -64,7 +74,7 @@ public:
         if (screen_->name().empty())
             return "Xvfb did not start: " + contentsOf(dir_ / "xvfb.log");
         demo_.emplace(std::vector<std::string>{VGADEMO_PATH},
-                      std::vector<std::string>{"VGADEMO_DRIVER=window", "DISPLAY=" + screen_->name(),
+                      std::vector<std::string>{driver_, "DISPLAY=" + screen_->name(),
                                                "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
                       dir_ / "demo.out", dir_ / "demo.err");
         id_ = screen_->findWindow("vgademo", 20s, 50ms);
@@ -107,6 +117,12 @@ public:
     std::string tool(const std::vector<std::string>& argv) { return screen_->tool(argv); }
     const std::string& id() const { return id_; }
     pid_t pid() const { return demo_->pid(); }
+    const std::string& screenName() const { return screen_->name(); }
+    // The X server ends, under the running demo.
+    void stopScreen() { screen_.reset(); }
+    // The picture waitForScreen saw last.
+    std::optional<Frame> lastCapture() const { return readFramePng((dir_ / "shot.png").string()); }
+    std::string errors() const { return contentsOf(dir_ / "demo.err"); }
 
 private:
     // Why the window does not show the frame at the place given in a window of
@@ -123,6 +139,7 @@ private:
         return firstDifference(*seen, frame, place);
     }
 
+    std::string driver_;
     testing_support::ScratchDir scratch_{"window"};
     const fs::path dir_ = scratch_.path();
     std::optional<VirtualScreen> screen_;
@@ -171,6 +188,77 @@ TEST_F(WindowDemo, ShowsEachScreenExactlyAndKeepsItsShapeWhenResized)
 
     window_.press({"Escape"});
     window_.expectExit(0);
+}
+
+// A window smaller than the frame shows the frame reduced to the window's size,
+// one window pixel per pixel, so that the one-pixel axes stay whole; a new
+// frame is reduced anew.
+TEST_F(WindowDemo, ASmallWindowShowsTheFrameReducedKeepingEveryLine)
+{
+    ASSERT_EQ(window_.waitForScreen(frames_[0]), "") << "Sin";
+    const struct {
+        int screen, width, height;
+    } cases[] = {{0, 320, 240}, {0, 500, 375}, {2, 500, 375}, {2, 320, 240}};
+    int shown = 0;
+    for (const auto& c : cases) {
+        const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+        for (; shown < c.screen; ++shown)
+            window_.press({"space"});
+        window_.tool({"xdotool", "windowsize", window_.id(), std::to_string(c.width), std::to_string(c.height)});
+        const Frame reduced = platform::reduceFrame(frames_[c.screen], c.width, c.height);
+        ASSERT_EQ(window_.waitForScreen(reduced, c.width, c.height, {0, 0, c.width, c.height}), "")
+            << "screen " << c.screen + 1 << " at " << size;
+        const auto seen = window_.lastCapture();
+        ASSERT_TRUE(seen);
+        EXPECT_TRUE(hasUnbrokenRow(*seen)) << "horizontal axis at " << size;
+        EXPECT_TRUE(hasUnbrokenColumn(*seen)) << "vertical axis at " << size;
+    }
+    window_.press({"space"});
+    window_.expectExit(0);
+}
+
+// Characters beyond ASCII are one key each (é, then € that a PC has no code
+// for), and so is Alt with a letter: Sin, Cos, Lines, end. The two characters
+// get keys of their own on the screen's keyboard first: xdotool would
+// otherwise borrow a key for each press and give it back before the window
+// may have read it.
+TEST_F(WindowDemo, EveryTypedCharacterIsOneKey)
+{
+    ASSERT_TRUE(testing_support::addKeysToKeyboard(window_.screenName(), {"eacute", "EuroSign"}));
+    ASSERT_EQ(window_.waitForScreen(frames_[0]), "") << "Sin";
+    window_.press({"eacute"});
+    ASSERT_EQ(window_.waitForScreen(frames_[1]), "") << "Cos after é";
+    window_.press({"alt+a"});
+    ASSERT_EQ(window_.waitForScreen(frames_[2]), "") << "Lines after Alt+a";
+    window_.press({"EuroSign"});
+    window_.expectExit(0);
+}
+
+// The X server goes away under a running demo: one line on standard error and
+// status 1, at once. Xlib's own handling printed its line twice, and under the
+// sanitizers spun for good, calling into the dead connection from exit.
+TEST_F(WindowDemo, ALostXServerEndsTheRunWithOneLine)
+{
+    ASSERT_EQ(window_.waitForScreen(frames_[0]), "") << "Sin";
+    window_.stopScreen();
+    window_.expectExit(1);
+    EXPECT_EQ(window_.errors(), "vgademo: the connection to the X server was lost\n");
+}
+
+// With VGADEMO_DRIVER unset, the window is the first choice where an X server
+// answers.
+TEST(WindowChosenAutomatically, OpensWhereAnXServerAnswers)
+{
+    SdlWindow window("VGADEMO_DRIVER");
+    if (const std::string missing = window.missing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    std::string error;
+    const std::vector<Frame> frames = renderReferenceFrames(VGADEMO_PATH, error);
+    ASSERT_EQ(frames.size(), 3u) << error;
+    ASSERT_EQ(window.start(), "");
+    ASSERT_EQ(window.waitForScreen(frames[0]), "") << "Sin";
+    window.press({"space", "space", "space"});
+    window.expectExit(0);
 }
 
 // How often each thread of a process has gone to sleep so far (the kernel's
@@ -225,25 +313,125 @@ TEST_F(WindowDemo, SleepsWhileIdleAndWakesForCtrlC)
     window_.expectExit(130);
 }
 
-// Without a display server the window does not open, and the program says so
-// the usual way: one line on standard output, status 10, no key waited for.
+// Without a display to show a window on, the window does not open, and the
+// program says so the usual way: one line on standard output, status 10, no
+// key waited for, and nothing on standard error (the Wayland library used to
+// complain there of a missing XDG_RUNTIME_DIR). Chosen automatically, an SDL
+// backend that shows nothing is no display either (the program used to open
+// an invisible window and wait there for keys).
 TEST(WindowWithoutDisplay, ReportsHardwareNotDetected)
 {
-    const std::vector<std::string> unset = {"VGADEMO_DRIVER=window", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
-                                            "XDG_RUNTIME_DIR"};
-    const std::pair<const char*, std::vector<std::string>> cases[] = {
-        {"no DISPLAY", {"DISPLAY"}},
-        {"DISPLAY empty", {"DISPLAY="}},
-        {"no server at DISPLAY", {"DISPLAY=:64999"}},
+    const std::vector<std::string> unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"};
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+    } cases[] = {
+        {"no DISPLAY", {"VGADEMO_DRIVER=window", "DISPLAY"}},
+        {"DISPLAY empty", {"VGADEMO_DRIVER=window", "DISPLAY="}},
+        {"no server at DISPLAY", {"VGADEMO_DRIVER=window", "DISPLAY=:64999"}},
+        {"no server at DISPLAY, chosen automatically", {"VGADEMO_DRIVER", "DISPLAY=:64999"}},
+        {"WAYLAND_DISPLAY without XDG_RUNTIME_DIR", {"VGADEMO_DRIVER=window", "DISPLAY", "WAYLAND_DISPLAY=wayland-0"}},
+        {"no server at WAYLAND_DISPLAY", {"VGADEMO_DRIVER=window", "DISPLAY", "WAYLAND_DISPLAY=/nonexistent/wl-0"}},
+        {"SDL_VIDEODRIVER=dummy, chosen automatically", {"VGADEMO_DRIVER", "DISPLAY", "SDL_VIDEODRIVER=dummy"}},
+        {"SDL_VIDEODRIVER=offscreen, chosen automatically",
+         {"VGADEMO_DRIVER", "DISPLAY", "SDL_VIDEODRIVER=offscreen"}},
     };
-    for (const auto& [name, env] : cases) {
-        std::vector<std::string> all = unset;
-        all.insert(all.end(), env.begin(), env.end());
-        const auto run = runProgram({VGADEMO_PATH}, all, 20);
-        EXPECT_FALSE(run.timedOut) << name;
-        EXPECT_EQ(run.exitStatus, 10) << name << ": " << run.err;
-        EXPECT_EQ(run.out, "Error: Graphics hardware not detected\n") << name;
+    for (const auto& c : cases) {
+        std::vector<std::string> env = unset;
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        const auto run = runProgram({VGADEMO_PATH}, env, 20);
+        EXPECT_FALSE(run.timedOut) << c.name;
+        EXPECT_EQ(run.exitStatus, 10) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, "Error: Graphics hardware not detected\n") << c.name;
+        EXPECT_EQ(run.err, "") << c.name;
     }
 }
+
+// A display that takes the connection and never answers (a stale SSH X
+// forwarding): Xlib waits for it for good, restarting its wait after signals.
+class WindowOnASilentDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (display_.name().empty())
+            GTEST_SKIP() << "no abstract socket for a display of the test's own";
+    }
+
+    std::vector<std::string> environment(const char* driver) const
+    {
+        return {driver, "DISPLAY=" + display_.name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    }
+
+    SilentXDisplay display_;
+    testing_support::ScratchDir scratch_{"silent-display"};
+    const fs::path dir_ = scratch_.path();
+};
+
+// Ctrl-C ends the wait with the status of a Ctrl-C (it used to be ignored).
+TEST_F(WindowOnASilentDisplay, CtrlCEndsTheWaitWith130)
+{
+    Child demo({VGADEMO_PATH}, environment("VGADEMO_DRIVER=window"), dir_ / "demo.out", dir_ / "demo.err");
+    ASSERT_TRUE(display_.waitForConnection(20s)) << contentsOf(dir_ / "demo.err");
+    std::this_thread::sleep_for(100ms);  // and waiting for the answer
+    demo.signal(SIGINT);
+    expectDemoExit(demo, 130, 10s, dir_ / "demo.out", dir_ / "demo.err");
+}
+
+// Chosen automatically, the window gives up after a bounded wait and the next
+// driver is tried: without a terminal, that is the end.
+TEST_F(WindowOnASilentDisplay, TheAutomaticChoiceGivesUp)
+{
+    const auto run = runProgram({VGADEMO_PATH}, environment("VGADEMO_DRIVER"), 20);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 10) << run.err;
+    EXPECT_EQ(run.out, "Error: Graphics hardware not detected\n");
+    EXPECT_EQ(run.err, "");
+}
+
+#ifdef VGADEMO_TERMINAL_DRIVER
+// In a terminal, the terminal then shows the demo, and three keys end it.
+TEST_F(WindowOnASilentDisplay, TheAutomaticChoiceMovesOnToTheTerminal)
+{
+    int terminal = -1;
+    winsize size{24, 80, 0, 0};
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, &size);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::vector<std::string> env = environment("VGADEMO_DRIVER");
+        env.insert(env.end(), {"TERM=xterm-256color", "TMUX", "STY", "COLORTERM"});
+        testing_support::execWithEnvironment({VGADEMO_PATH}, env);
+    }
+    // The terminal's output, read as it comes, with a key typed every 300 ms
+    // once the terminal driver has taken the screen, until the demo ends.
+    std::string output;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    bool opened = false;
+    int status = -1;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd readable{terminal, POLLIN, 0};
+        if (::poll(&readable, 1, 300) == 1) {
+            char buffer[4096];
+            const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+            if (got > 0)
+                output.append(buffer, static_cast<std::size_t>(got));
+        } else if (opened) {
+            const ssize_t written = ::write(terminal, " ", 1);
+            (void)written;
+        }
+        opened = opened || output.find("\x1b[?1049h") != std::string::npos;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            break;
+        status = -1;
+    }
+    if (status == -1) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(terminal);
+    EXPECT_TRUE(opened) << "the terminal driver never took the screen: " << output;
+    ASSERT_TRUE(WIFEXITED(status)) << "the demo did not end";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+}
+#endif
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <cstddef>
+
 namespace testing_support {
 
 bool requestWindowClose(const std::string& display, unsigned long window)
@@ -19,6 +22,36 @@ bool requestWindowClose(const std::string& display, unsigned long window)
     const bool sent = XSendEvent(x, window, False, NoEventMask, &event) != 0;
     XCloseDisplay(x);  // flushes the request
     return sent;
+}
+
+bool addKeysToKeyboard(const std::string& display, const std::vector<std::string>& keysyms)
+{
+    ::Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr)
+        return false;
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(x, &first, &last);
+    int perKey = 0;
+    KeySym* map = XGetKeyboardMapping(x, static_cast<KeyCode>(first), last - first + 1, &perKey);
+    bool done = map != nullptr;
+    std::size_t next = 0;
+    for (int code = first; done && code <= last && next < keysyms.size(); ++code) {
+        const KeySym* symbols = map + static_cast<std::ptrdiff_t>(code - first) * perKey;
+        if (std::any_of(symbols, symbols + perKey, [](KeySym s) { return s != NoSymbol; }))
+            continue;
+        KeySym wanted = XStringToKeysym(keysyms[next].c_str());
+        done = wanted != NoSymbol;
+        if (done)
+            XChangeKeyboardMapping(x, code, 1, &wanted, 1);
+        ++next;
+    }
+    if (map != nullptr)
+        XFree(map);
+    done = done && next == keysyms.size();
+    XSync(x, False);
+    XCloseDisplay(x);
+    return done;
 }
 
 }  // namespace testing_support

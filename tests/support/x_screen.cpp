@@ -1,12 +1,15 @@
 #include "x_screen.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <sstream>
 #include <thread>
 
@@ -87,6 +90,63 @@ void VirtualScreen::capture(const std::string& id, const std::string& format, co
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(format + ":" + file.string());
     tool(argv);
+}
+
+SilentXDisplay::SilentXDisplay()
+{
+    // Far above the numbers Xvfb -displayfd and desktops take.
+    for (int number = 700 + ::getpid() % 200; number < 1000 && name_.empty(); ++number) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+        path.copy(address.sun_path + 1, sizeof address.sun_path - 2);  // sun_path[0] = 0: abstract
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && ::listen(fd, 16) == 0) {
+            socket_ = fd;
+            name_ = ":" + std::to_string(number);
+        } else {
+            ::close(fd);
+        }
+    }
+}
+
+bool SilentXDisplay::waitForConnection(std::chrono::milliseconds limit) const
+{
+    pollfd pending{socket_, POLLIN, 0};
+    return socket_ >= 0 && ::poll(&pending, 1, static_cast<int>(limit.count())) == 1;
+}
+
+SilentXDisplay::~SilentXDisplay()
+{
+    if (socket_ >= 0)
+        ::close(socket_);
+}
+
+bool hasUnbrokenRow(const platform::Frame& picture)
+{
+    for (int y = 0; y < picture.height; ++y) {
+        int x = 0;
+        while (x < picture.width && picture.at(x, y) != 0)
+            ++x;
+        if (picture.width > 0 && x == picture.width)
+            return true;
+    }
+    return false;
+}
+
+bool hasUnbrokenColumn(const platform::Frame& picture)
+{
+    for (int x = 0; x < picture.width; ++x) {
+        int y = 0;
+        while (y < picture.height && picture.at(x, y) != 0)
+            ++y;
+        if (picture.height > 0 && y == picture.height)
+            return true;
+    }
+    return false;
 }
 
 std::string firstDifference(const platform::Frame& seen, const platform::Frame& frame, platform::Placement place)

@@ -54,6 +54,31 @@ private:
     std::string name_;
 };
 
+// An X display that takes connections and never answers, as a stale SSH X
+// forwarding does: a listening socket of the X server's name in Linux's
+// abstract namespace (where Xlib looks first), never accepted from. Gone
+// with the object, leaving no file behind.
+class SilentXDisplay {
+public:
+    SilentXDisplay();
+    ~SilentXDisplay();
+    SilentXDisplay(const SilentXDisplay&) = delete;
+    SilentXDisplay& operator=(const SilentXDisplay&) = delete;
+
+    const std::string& name() const { return name_; }  // ":N"; empty if no socket could be made
+    // Whether a client has connected (and waits for the answer) within the limit.
+    bool waitForConnection(std::chrono::milliseconds limit) const;
+
+private:
+    int socket_ = -1;
+    std::string name_;
+};
+
+// Whether some row (or some column) of the picture is lit from one end to the
+// other: an axis left whole, whatever crosses it.
+bool hasUnbrokenRow(const platform::Frame& picture);
+bool hasUnbrokenColumn(const platform::Frame& picture);
+
 // Why the picture seen does not show the frame scaled into the place given,
 // black around it ("" when it does): the first pixel that differs.
 std::string firstDifference(const platform::Frame& seen, const platform::Frame& frame, platform::Placement place);

@@ -60,6 +60,20 @@ TEST(DriverChoice, UnsetOrEmptyTakesTheFirstAutomaticDriverThatOpens)
     }
 }
 
+// A driver with a way of its own to open for the automatic choice (one that
+// gives up sooner) is opened that way there, and the usual way when named.
+TEST(DriverChoice, TheAutomaticChoiceUsesADriversOwnAutomaticOpen)
+{
+    const DisplayDriver table[] = {
+        {"window", true, FAKE("window asked for", 0), FAKE("window chosen", -2)},
+        {"terminal", true, FAKE("terminal", 0)},
+    };
+    EXPECT_NE(choose("", table).display, nullptr);
+    EXPECT_EQ(attempts, (std::vector<std::string>{"window chosen:", "terminal:"}));
+    EXPECT_NE(choose("window", table).display, nullptr);
+    EXPECT_EQ(attempts, (std::vector<std::string>{"window asked for:"}));
+}
+
 TEST(DriverChoice, NoAutomaticDriverOpensMeansNoHardware)
 {
     const auto opened = choose("", kNoneAutomatic);
