@@ -3,6 +3,7 @@
 #include <span>
 
 #include "platform/keys.h"
+#include "platform/utf8.h"
 
 namespace platform {
 
@@ -44,34 +45,9 @@ std::optional<Key> lookUp(std::span<const ExtendedKey> table, SDL_Keycode key)
 // does not have, so it is still one key.
 char32_t nextCharacter(std::string_view text, std::size_t& i)
 {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    int length = 0;
     char32_t c = 0;
-    char32_t least = 0;  // the smallest character a sequence of this length may hold
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07, least = 0x10000;
-    }
-    if (length == 0 || i + length > text.size()) {
-        ++i;
-        return kNoCharacter;
-    }
-    for (int k = 1; k < length; ++k) {
-        const unsigned char next = byte(i + k);
-        if ((next & 0xC0) != 0x80) {
-            ++i;
-            return kNoCharacter;
-        }
-        c = c << 6 | (next & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    const std::size_t length = decodeUtf8(text.substr(i), c);
+    if (length == 0) {
         ++i;
         return kNoCharacter;
     }

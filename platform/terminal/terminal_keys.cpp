@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/keys.h"
+#include "platform/utf8.h"
 
 namespace platform {
 
@@ -239,14 +240,6 @@ bool continues(unsigned char lead, unsigned char c, bool second)
     }
 }
 
-char32_t decodeUtf8(const std::string& bytes)
-{
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    char32_t c = lead & (0x7f >> bytes.size());
-    for (std::size_t i = 1; i < bytes.size(); ++i)
-        c = (c << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3f);
-    return c;
-}
 
 }  // namespace
 
@@ -384,7 +377,9 @@ void TerminalKeyDecoder::utf8(unsigned char c, std::vector<Key>& out)
     utf8_ += static_cast<char>(c);
     if (utf8_.size() == utf8Length_) {
         state_ = State::ground;
-        out.push_back(Key::character(pcCharacterCode(decodeUtf8(utf8_))));
+        char32_t character = 0;
+        decodeUtf8(utf8_, character);  // complete and well-formed: continues() checked each byte
+        out.push_back(Key::character(pcCharacterCode(character)));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/utf8.h"
 
 namespace platform {
 
@@ -56,22 +57,10 @@ std::optional<std::vector<char32_t>> nonAsciiText(std::string_view key)
     std::vector<char32_t> text;
     bool beyondAscii = false;
     for (std::size_t i = 0; i < key.size();) {
-        const auto lead = static_cast<unsigned char>(key[i]);
-        const int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-        if (length == 0 || i + length > key.size())
-            return std::nullopt;
-        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(key[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return std::nullopt;
-            point = point << 6 | (next & 0x3F);
-        }
-        const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF) ||
-            point < 0x20 || (point >= 0x7F && point < 0xA0))
-            return std::nullopt;  // overlong, out of range, a surrogate or a control character
+        char32_t point = 0;
+        const std::size_t length = decodeUtf8(key.substr(i), point);
+        if (length == 0 || point < 0x20 || (point >= 0x7F && point < 0xA0))
+            return std::nullopt;  // not well-formed UTF-8, or a control character
         beyondAscii = beyondAscii || point >= 0x80;
         text.push_back(point);
         i += length;
