@@ -73,5 +73,7 @@ void closegraph();
 // closes the display (the terminal is put back as it was) and ends the process
 // with std::exit and the display's status: 0 when the window is closed, 130 on
 // Ctrl-C (in the terminal or the window's console), 128 + SIGHUP when the
-// terminal goes away, 1 when the png driver could not write a frame.
+// terminal goes away, 1 when the png driver could not write a frame. (A Linux
+// window whose X connection is lost ends the process at once with status 1:
+// platform/sdl/sdl_x11.cpp.)
 int getch();

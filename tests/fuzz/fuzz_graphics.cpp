@@ -20,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/png/png_display.h"
 #include "platform/graphics.h"
+#include "files.h"
 #include "png_reader.h"
 
 namespace fs = std::filesystem;
@@ -70,10 +71,13 @@ void removeFrames()
         fs::remove_all(entry.path(), ec);
 }
 
+// The scratch folder the png driver writes into, removed when the fuzzer ends.
+testing_support::ScratchDir* scratchDir = nullptr;
+
 void removeScratch()
 {
-    std::error_code ec;
-    fs::remove_all(scratch, ec);
+    delete scratchDir;
+    scratchDir = nullptr;
 }
 
 // What the layer should be in, as far as this fuzzer can tell from outside.
@@ -210,12 +214,12 @@ std::span<const platform::DisplayDriver> platform::displayDrivers()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string dir = (fs::temp_directory_path() / "vgademo-fuzz-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr)
+    scratchDir = new testing_support::ScratchDir("fuzz");
+    if (scratchDir->path().empty())
         std::abort();
-    scratch = dir;
+    scratch = scratchDir->path();
     std::atexit(removeScratch);
-    scratchChoice = "png:" + dir;
+    scratchChoice = "png:" + scratchDir->string();
     choices[0].value = scratchChoice.c_str();
 
     // getch without a display reads standard input: make it an empty one.
