@@ -93,16 +93,7 @@ public:
         return waitForNoDifference(5s, 50ms, [&] { return differenceFrom(frame, width, height, place); });
     }
 
-    void press(const std::vector<std::string>& keys) override
-    {
-        if (keys.size() == 1) {
-            screen_->press(keys[0]);
-            return;
-        }
-        std::vector<std::string> argv = {"xdotool", "key"};
-        argv.insert(argv.end(), keys.begin(), keys.end());
-        tool(argv);
-    }
+    void press(const std::vector<std::string>& keys) override { screen_->press(keys); }
 
     bool requestClose() override { return testing_support::requestWindowClose(screen_->name(), std::stoul(id_)); }
     void interrupt() override { demo_->signal(SIGINT); }

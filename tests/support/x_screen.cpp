@@ -64,9 +64,11 @@ std::string VirtualScreen::tool(std::vector<std::string> argv) const
     return ending.exited && ending.status == 0 ? contentsOf(dir_ / "tool.out") : "";
 }
 
-void VirtualScreen::press(const std::string& keys) const
+void VirtualScreen::press(const std::vector<std::string>& keys) const
 {
-    tool({"xdotool", "key", keys});
+    std::vector<std::string> argv = {"xdotool", "key"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    tool(argv);
 }
 
 std::string VirtualScreen::findWindow(const std::string& title, std::chrono::duration<double> limit,

@@ -35,8 +35,10 @@ public:
     // One of the X tools on this screen, bounded in time; its output, or empty if it failed.
     std::string tool(std::vector<std::string> argv) const;
 
-    // Keys typed with xdotool into the window that has the focus.
-    void press(const std::string& keys) const;
+    // Keys typed with xdotool into the window that has the focus, one after
+    // the other.
+    void press(const std::string& keys) const { press(std::vector<std::string>{keys}); }
+    void press(const std::vector<std::string>& keys) const;
 
     // The id of a shown window titled exactly so, looked for every pause until
     // the limit; empty if none came.

@@ -236,16 +236,7 @@ public:
                                    [&] { return differenceFrom(frame, clientWidth, clientHeight, place); });
     }
 
-    void press(const std::vector<std::string>& keys) override
-    {
-        if (keys.size() == 1) {
-            screen_->press(keys[0]);
-            return;
-        }
-        std::vector<std::string> argv = {"xdotool", "key"};
-        argv.insert(argv.end(), keys.begin(), keys.end());
-        tool(argv);
-    }
+    void press(const std::vector<std::string>& keys) override { screen_->press(keys); }
 
     bool requestClose() override { return testing_support::requestWindowClose(screen_->name(), std::stoul(id_)); }
     // Wine turns a SIGINT into the console's Ctrl-C, for vgademo.com.
