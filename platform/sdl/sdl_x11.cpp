@@ -19,10 +19,23 @@ namespace {
 struct XDisplay;
 using XIOErrorHandler = int (*)(XDisplay*);
 
+// Xlib's report of a request the server refused, as Xlib lays it out.
+struct XErrorReport {
+    int type;
+    XDisplay* display;
+    unsigned long resourceId;
+    unsigned long serial;
+    unsigned char errorCode;
+    unsigned char requestCode;
+    unsigned char minorCode;
+};
+using XErrorHandler = int (*)(XDisplay*, XErrorReport*);
+
 struct Xlib {
     XDisplay* (*XOpenDisplay)(const char*) = nullptr;
     int (*XCloseDisplay)(XDisplay*) = nullptr;
     XIOErrorHandler (*XSetIOErrorHandler)(XIOErrorHandler) = nullptr;
+    XErrorHandler (*XSetErrorHandler)(XErrorHandler) = nullptr;
 };
 
 // Loaded by the name SDL loads it by, so both share one copy; never unloaded.
@@ -37,7 +50,9 @@ const Xlib* xlib()
         x.XCloseDisplay = reinterpret_cast<decltype(x.XCloseDisplay)>(::dlsym(handle, "XCloseDisplay"));
         x.XSetIOErrorHandler =
             reinterpret_cast<decltype(x.XSetIOErrorHandler)>(::dlsym(handle, "XSetIOErrorHandler"));
-        if (x.XOpenDisplay == nullptr || x.XCloseDisplay == nullptr || x.XSetIOErrorHandler == nullptr)
+        x.XSetErrorHandler = reinterpret_cast<decltype(x.XSetErrorHandler)>(::dlsym(handle, "XSetErrorHandler"));
+        if (x.XOpenDisplay == nullptr || x.XCloseDisplay == nullptr || x.XSetIOErrorHandler == nullptr ||
+            x.XSetErrorHandler == nullptr)
             return nullptr;
         return &x;
     }();
@@ -53,6 +68,22 @@ int onLostConnection(XDisplay*)
     const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
     (void)written;
     ::_exit(1);
+}
+
+// SDL wakes its waiting thread by sending an event to the window over a
+// connection of its own; one sent just as the window is destroyed is refused
+// with BadWindow, which Xlib's own handler (behind SDL's) answers by ending the
+// program with status 1 while it closes normally. That refusal is harmless:
+// every other one goes to the handler that was there before.
+constexpr unsigned char kBadWindow = 3;
+constexpr unsigned char kSendEventRequest = 25;
+XErrorHandler previousErrorHandler = nullptr;
+
+int onRefusedRequest(XDisplay* display, XErrorReport* report)
+{
+    if (report->errorCode == kBadWindow && report->requestCode == kSendEventRequest)
+        return 0;
+    return previousErrorHandler != nullptr ? previousErrorHandler(display, report) : 0;
 }
 
 }  // namespace
@@ -115,8 +146,11 @@ X11Probe::~X11Probe()
 
 void endProgramOnLostX11Connection()
 {
-    if (const Xlib* x = xlib())
+    if (const Xlib* x = xlib()) {
         x->XSetIOErrorHandler(onLostConnection);
+        if (const XErrorHandler previous = x->XSetErrorHandler(onRefusedRequest); previous != onRefusedRequest)
+            previousErrorHandler = previous;
+    }
 }
 
 }  // namespace platform

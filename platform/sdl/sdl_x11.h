@@ -42,7 +42,9 @@ private:
 // with one line on standard error and status 1. Xlib's own way prints its
 // line and calls exit, whose clean-up then calls into the dead connection
 // again. Process-wide, and kept: SDL's connections may outlive the window's
-// own shutdown. Nothing happens where Xlib is not installed.
+// own shutdown. Nothing happens where Xlib is not installed. A wake-up event
+// that SDL sends to a window just destroyed, which the server refuses, no
+// longer ends the program either.
 void endProgramOnLostX11Connection();
 
 }  // namespace platform
