@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/palette.h"
+#include "environment.h"
 #include "files.h"
 #include "png_reader.h"
 #include "reference_frames.h"
@@ -97,16 +98,7 @@ PtyRun runOnPty(const std::vector<std::string>& env, winsize size, const std::ve
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) {
-        // Only the sanitizers' settings and the test's own: what the terminal
-        // seems to be must not come from where the test runs.
-        std::vector<std::string> keep;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strstr(*e, "SAN_OPTIONS=") != nullptr)
-                keep.emplace_back(*e);
-        ::clearenv();
-        keep.insert(keep.end(), env.begin(), env.end());
-        for (std::string& e : keep)
-            ::putenv(e.data());
+        testing_support::setOnlyEnvironment(env);
         const rlimit limit{addressSpace, addressSpace};
         if (addressSpace != RLIM_INFINITY)
             ::setrlimit(RLIMIT_AS, &limit);

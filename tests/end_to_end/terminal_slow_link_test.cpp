@@ -12,10 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "environment.h"
 
 namespace {
 
@@ -42,14 +43,7 @@ Session runBehindSlowLink()
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) {
-        std::vector<std::string> keep;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strstr(*e, "SAN_OPTIONS=") != nullptr)
-                keep.emplace_back(*e);
-        ::clearenv();
-        keep.insert(keep.end(), {"VGADEMO_DRIVER=terminal", "TERM=xterm", "PATH=/usr/bin:/bin"});
-        for (std::string& e : keep)
-            ::putenv(e.data());
+        testing_support::setOnlyEnvironment({"VGADEMO_DRIVER=terminal", "TERM=xterm", "PATH=/usr/bin:/bin"});
         const char* script = "\"$0\"; echo \"status $?\"; IFS= read -r line; printf 'left:%s:\\n' \"$line\"";
         ::execl(DELAY_RELAY_PATH, DELAY_RELAY_PATH, "1000", "/bin/sh", "-c", script, VGADEMO_PATH,
                 static_cast<char*>(nullptr));
