@@ -106,26 +106,21 @@ else
   failures=$((failures + 1))
 fi
 
-echo "fresh Debian 12: $windows_command"
-status=0
-run_in_root "$windows_command" "$work/windows.log" || status=$?
-if [ "$status" -eq 0 ] && [ -f "$checkout/build-windows/vgademo.exe" ]; then
-  echo "ok: status 0, build-windows/vgademo.exe"
-else
-  tail -n 60 "$work/windows.log"
-  echo "FAILED: the Windows build command ended with status $status"
-  failures=$((failures + 1))
-fi
-
-echo "fresh Debian 12: $dos_command"
-status=0
-run_in_root "$dos_command" "$work/dos.log" || status=$?
-if [ "$status" -eq 0 ] && [ -f "$checkout/build-dos/VGADEMO.COM" ]; then
-  echo "ok: status 0, build-dos/VGADEMO.COM"
-else
-  tail -n 60 "$work/dos.log"
-  echo "FAILED: the DOS build command ended with status $status"
-  failures=$((failures + 1))
-fi
+# A build command of the README's: status 0 and the program it makes.
+expect_build() {
+  name=$1 build_command=$2 program=$3
+  echo "fresh Debian 12: $build_command"
+  status=0
+  run_in_root "$build_command" "$work/$name.log" || status=$?
+  if [ "$status" -eq 0 ] && [ -f "$checkout/$program" ]; then
+    echo "ok: status 0, $program"
+  else
+    tail -n 60 "$work/$name.log"
+    echo "FAILED: the $name build command ended with status $status"
+    failures=$((failures + 1))
+  fi
+}
+expect_build Windows "$windows_command" build-windows/vgademo.exe
+expect_build DOS "$dos_command" build-dos/VGADEMO.COM
 
 [ "$failures" -eq 0 ]
