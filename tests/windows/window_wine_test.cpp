@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -94,6 +95,8 @@ public:
 };
 [[maybe_unused]] const auto* const kWineServerReset = ::testing::AddGlobalTestEnvironment(new WineServerReset);
 
+constexpr const char* kNoWindow = "no window: ";
+
 // vgademo.com beside vgademo.exe: what a console runs for "vgademo".
 std::string consoleProgram() { return fs::path(VGADEMO_WINDOWS_EXE).replace_extension(".com").string(); }
 
@@ -133,7 +136,24 @@ public:
     }
 
     // The screen, and the demo in its window, started as from a console.
+    // Wine, started again on a new screen, now and then shows no window at
+    // all for the first program (seen once in some hundreds of starts, with
+    // nothing on standard error): what the screen and the processes were is
+    // written to the test's log, and the screen, the server and the demo are
+    // started once more. A demo that never shows a window still fails.
     std::string start() override
+    {
+        std::string failed = startOnce();
+        if (failed.rfind(kNoWindow, 0) != 0)
+            return failed;
+        std::cerr << "Wine showed no window; starting the screen, the Wine server and the demo again. "
+                  << failed << '\n';
+        demo_.reset();
+        screen_.reset();
+        return startOnce();
+    }
+
+    std::string startOnce()
     {
         if (std::string failed = startScreen(); !failed.empty())
             return failed;
@@ -174,7 +194,9 @@ public:
     {
         id_ = screen_->findWindow("vgademo", 30s, 50ms);
         if (id_.empty())
-            return "no window: " + contentsOf(dir_ / "demo.out") + contentsOf(dir_ / "demo.err");
+            return kNoWindow + contentsOf(dir_ / "demo.out") + contentsOf(dir_ / "demo.err") +
+                   "\nthe screen's windows:\n" + tool({"xwininfo", "-root", "-children"}) + "the processes:\n" +
+                   runProgram({"/bin/sh", "-c", "ps --deselect --ppid 2 -p 2 -o pid,ppid,stat,etime,args"}, {}).out;
         tool({"xdotool", "windowfocus", id_});
         return "";
     }
