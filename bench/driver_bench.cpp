@@ -17,6 +17,7 @@
 #include "platform/png/png_display.h"
 #include "platform/graphics.h"
 #include "pseudo_terminal.h"
+#include "skip.h"
 
 namespace {
 
@@ -82,17 +83,56 @@ constexpr int kPixelWidth = kColumns * 10;
 constexpr int kPixelHeight = kRows * 20;
 
 // A terminal that has every graphics mode: the kitty graphics query answered
-// OK, sixels among the device attributes. So each mode asked for stands.
-constexpr const char* kAnswerEverything = "\033_Gi=31;OK\033\\\033[?62;4c";
+// OK, a version naming a terminal known to show iTerm2 images, sixels among
+// the device attributes. So each mode asked for stands.
+constexpr const char* kAnswerEverything =
+    "\033_Gi=31;OK\033\\\033P>|WezTerm 20240203-110809-5046fc22\033\\\033[?62;4c";
 
-// The driver in VGADEMO_DRIVER=terminal:MODE, on the pseudo-terminal; nullptr,
-// with the benchmark skipped, if it does not open.
+// What each image mode writes, by which a benchmark knows the driver took
+// that mode's path and did not show another in its place; the block symbols'
+// modes are never replaced.
+const char* imageSignature(std::string_view mode)
+{
+    if (mode == "sixel")
+        return "\033P0;1;0q";
+    if (mode == "kitty")
+        return "\033_Ga=T,f=100,";
+    if (mode == "iterm2")
+        return "\033]1337;File=";
+    return nullptr;
+}
+
+// Control bytes as a reader writes them: ESC for the escape character.
+std::string spelled(std::string_view bytes)
+{
+    std::string out;
+    for (const char c : bytes)
+        out += c == '\033' ? std::string("ESC ") : std::string(1, c);
+    return out;
+}
+
+// Skips the benchmark, and says false, if the driver did not write the
+// signature of the image mode asked for since the last look.
+bool tookModePath(benchmark::State& state, bench::PseudoTerminal& terminal, const char* mode)
+{
+    if (imageSignature(mode) == nullptr || terminal.takeSeen())
+        return true;
+    bench::skip(state, std::string("the terminal driver did not take the ") + mode +
+                           " path: what it wrote has no " + spelled(imageSignature(mode)));
+    return false;
+}
+
+// The driver in VGADEMO_DRIVER=terminal:MODE, on the pseudo-terminal; nullptr
+// if it does not open, with the benchmark skipped where this build has no
+// terminal driver, failed otherwise.
 std::unique_ptr<platform::Display> openTerminal(benchmark::State& state, const char* mode,
                                                 const platform::Frame& frame)
 {
     std::int16_t error = 0;
     std::unique_ptr<platform::Display> display = openDriver("terminal", mode, frame, error);
-    if (!display)
+    if (!display && error == kGraphFileNotFound)
+        bench::skip(state, "no terminal driver: this build left it out");
+    else if (!display)
         state.SkipWithError(("the terminal driver did not open, error " + std::to_string(error)).c_str());
     return display;
 }
@@ -104,11 +144,14 @@ void BM_terminal_frame(benchmark::State& state, const char* mode)
     const platform::Frame frame = bench::sineScreenFrame(state);
     if (frame.pixels.empty())
         return;
+    const bench::FixedTerminalEnvironment environment("xterm-256color");
     bench::PseudoTerminal terminal(kColumns, kRows, kPixelWidth, kPixelHeight, kAnswerEverything);
     if (!terminal.ok()) {
-        state.SkipWithError(("no pseudo-terminal: " + terminal.error()).c_str());
+        bench::skip(state, "no pseudo-terminal: " + terminal.error());
         return;
     }
+    if (imageSignature(mode) != nullptr)
+        terminal.watchFor(imageSignature(mode));
     std::uint64_t bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -121,6 +164,8 @@ void BM_terminal_frame(benchmark::State& state, const char* mode)
         state.PauseTiming();
         bytes = terminal.settle();
         display.reset();
+        if (!tookModePath(state, terminal, mode))
+            break;  // the timer stays paused: a skipped benchmark has none to resume
         state.ResumeTiming();
     }
     state.counters["bytes"] = static_cast<double>(bytes);
@@ -138,16 +183,21 @@ void BM_terminal_redraw(benchmark::State& state, const char* mode)
     frames[1] = bench::cosineScreenFrame(state);
     if (frames[1].pixels.empty())
         return;
+    const bench::FixedTerminalEnvironment environment("xterm-256color");
     bench::PseudoTerminal terminal(kColumns, kRows, kPixelWidth, kPixelHeight, kAnswerEverything);
     if (!terminal.ok()) {
-        state.SkipWithError(("no pseudo-terminal: " + terminal.error()).c_str());
+        bench::skip(state, "no pseudo-terminal: " + terminal.error());
         return;
     }
+    if (imageSignature(mode) != nullptr)
+        terminal.watchFor(imageSignature(mode));
     std::unique_ptr<platform::Display> display = openTerminal(state, mode, frames[0]);
     if (!display)
         return;
     display->show(frames[0]);
     terminal.settle();
+    if (!tookModePath(state, terminal, mode))
+        return;
     std::size_t next = 1;
     for (auto _ : state) {
         display->show(frames[next]);
@@ -166,15 +216,13 @@ enum class Answering { atOnce, never };
 void BM_terminal_open(benchmark::State& state, Answering answering)
 {
     const platform::Frame frame(640, 480);
+    const bench::FixedTerminalEnvironment environment("xterm-256color");
     bench::PseudoTerminal terminal(kColumns, kRows, kPixelWidth, kPixelHeight,
                                    answering == Answering::atOnce ? kAnswerEverything : "");
     if (!terminal.ok()) {
-        state.SkipWithError(("no pseudo-terminal: " + terminal.error()).c_str());
+        bench::skip(state, "no pseudo-terminal: " + terminal.error());
         return;
     }
-    const char* term = std::getenv("TERM");
-    const std::string savedTerm = term != nullptr ? term : "";
-    ::setenv("TERM", "xterm-256color", 1);
     for (auto _ : state) {
         std::unique_ptr<platform::Display> display = openTerminal(state, "", frame);
         if (!display)
@@ -184,10 +232,6 @@ void BM_terminal_open(benchmark::State& state, Answering answering)
         terminal.settle();
         state.ResumeTiming();
     }
-    if (term != nullptr)
-        ::setenv("TERM", savedTerm.c_str(), 1);
-    else
-        ::unsetenv("TERM");
 }
 
 // Answers that come after the first picture, as over a slow link: the time
@@ -200,15 +244,13 @@ void BM_terminal_late_answers(benchmark::State& state, const char* replies, cons
     const platform::Frame frame = bench::sineScreenFrame(state);
     if (frame.pixels.empty())
         return;
+    const bench::FixedTerminalEnvironment environment("xterm");
     bench::PseudoTerminal terminal(kColumns, kRows, kPixelWidth, kPixelHeight, replies,
                                    std::chrono::milliseconds(delayMs));
     if (!terminal.ok()) {
-        state.SkipWithError(("no pseudo-terminal: " + terminal.error()).c_str());
+        bench::skip(state, "no pseudo-terminal: " + terminal.error());
         return;
     }
-    const char* term = std::getenv("TERM");
-    const std::string savedTerm = term != nullptr ? term : "";
-    ::setenv("TERM", "xterm", 1);
     for (auto _ : state) {
         terminal.watchAfterReplies(ending);
         std::unique_ptr<platform::Display> display = openTerminal(state, "", frame);
@@ -225,10 +267,6 @@ void BM_terminal_late_answers(benchmark::State& state, const char* replies, cons
         display.reset();
         terminal.settle();
     }
-    if (term != nullptr)
-        ::setenv("TERM", savedTerm.c_str(), 1);
-    else
-        ::unsetenv("TERM");
 }
 
 // xterm -ti vt340's answers, and kitty's; what ends the picture in each mode.
@@ -250,13 +288,14 @@ void BM_window_present(benchmark::State& state)
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
-        state.SkipWithError("no display: DISPLAY and WAYLAND_DISPLAY are unset");
+        bench::skip(state, "no display: DISPLAY and WAYLAND_DISPLAY are unset");
         return;
     }
     std::int16_t error = 0;
     const std::unique_ptr<platform::Display> display = openDriver("window", "", frame, error);
     if (!display) {
-        state.SkipWithError("no display: the window did not open");
+        bench::skip(state, error == kGraphFileNotFound ? "no window driver: this build left it out"
+                                                       : "no display: the window did not open");
         return;
     }
     display->show(frame);
@@ -282,16 +321,20 @@ bool registerForEachMode(const char* name, void (*fn)(benchmark::State&, const c
 }
 
 BENCHMARK_CAPTURE(BM_terminal_open, answered_at_once, Answering::atOnce)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_terminal_open, never_answered, Answering::never)->Unit(benchmark::kMillisecond);
+// Each open waits its whole 3 s, which does not vary: once is enough.
+BENCHMARK_CAPTURE(BM_terminal_open, never_answered, Answering::never)
+    ->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
+// Each iteration waits for the answers' delay, untimed: a few repetitions of
+// one iteration, whatever --benchmark_repetitions says, keep the run short.
 BENCHMARK_CAPTURE(BM_terminal_late_answers, xterm_vt340_300ms, kXtermVt340, kSixelEnd, 300)
-    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_terminal_late_answers, xterm_vt340_1s, kXtermVt340, kSixelEnd, 1000)
-    ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_terminal_late_answers, kitty_300ms, kKitty, kKittyLastChunk, 300)
-    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_terminal_late_answers, kitty_1s, kKitty, kKittyLastChunk, 1000)
-    ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 [[maybe_unused]] const bool terminalFrameRegistered = registerForEachMode("BM_terminal_frame", BM_terminal_frame);
 [[maybe_unused]] const bool terminalRedrawRegistered = registerForEachMode("BM_terminal_redraw", BM_terminal_redraw);

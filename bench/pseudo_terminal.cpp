@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string_view>
+#include <utility>
 
 namespace bench {
 
@@ -113,6 +115,54 @@ std::optional<std::chrono::nanoseconds> PseudoTerminal::upgradeTime()
     return upgrade_;
 }
 
+void PseudoTerminal::watchFor(std::string text)
+{
+    const std::lock_guard lock(mutex_);
+    watched_ = std::move(text);
+    watchedTail_.clear();
+    watchedSeen_ = false;
+}
+
+bool PseudoTerminal::takeSeen()
+{
+    const std::lock_guard lock(mutex_);
+    return std::exchange(watchedSeen_, false);
+}
+
+// Looks for the watched text in what was just read, and in its join with
+// what came before.
+void PseudoTerminal::watch(std::string_view read)
+{
+    if (watched_.empty())
+        return;
+    watchedTail_.append(read);
+    if (watchedTail_.find(watched_) != std::string::npos)
+        watchedSeen_ = true;
+    const std::size_t keep = watched_.size() - 1;
+    if (watchedTail_.size() > keep)
+        watchedTail_.erase(0, watchedTail_.size() - keep);
+}
+
+FixedTerminalEnvironment::FixedTerminalEnvironment(const char* term)
+{
+    for (const char* name : {"TERM", "TERM_PROGRAM", "COLORTERM", "TMUX", "STY"}) {
+        const char* value = std::getenv(name);
+        saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        ::unsetenv(name);
+    }
+    ::setenv("TERM", term, 1);
+}
+
+FixedTerminalEnvironment::~FixedTerminalEnvironment()
+{
+    for (const auto& [name, value] : saved_) {
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+}
+
 // Counts everything read; the marker, which only ever ends a stretch of
 // output, is taken off the count and reported to settle. Replies go out
 // replyDelay_ after the device attributes were asked for.
@@ -160,6 +210,7 @@ void PseudoTerminal::read()
                 [[maybe_unused]] const ssize_t w = ::write(master_, "\r", 1);
             }
         }
+        watch(std::string_view(buffer, static_cast<std::size_t>(n)));
         bytes_ += static_cast<std::uint64_t>(n);
         if (tail.ends_with(kMarker)) {
             bytes_ -= kMarker.size();

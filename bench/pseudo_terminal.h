@@ -12,7 +12,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace bench {
 
@@ -42,8 +45,15 @@ public:
     void watchAfterReplies(std::string ending);
     std::optional<std::chrono::nanoseconds> upgradeTime();
 
+    // Watches what is written for text; takeSeen tells whether it was
+    // written since the last call (or since watchFor), counted as settle
+    // counts, and starts over.
+    void watchFor(std::string text);
+    bool takeSeen();
+
 private:
     void read();
+    void watch(std::string_view read);  // with mutex_ held
 
     int master_ = -1;
     int slave_ = -1;
@@ -63,6 +73,24 @@ private:
     std::string afterReplies_;  // written since the replies, while watching
     std::optional<std::chrono::steady_clock::time_point> repliedAt_;
     std::optional<std::chrono::nanoseconds> upgrade_;
+    std::string watched_;
+    std::string watchedTail_;  // the last bytes read, one short of watched_
+    bool watchedSeen_ = false;
+};
+
+// The environment a terminal benchmark runs in, while the object lives: TERM
+// as given, and none of the variables that name a terminal program or a
+// multiplexer, so the benchmark measures the same path wherever it is started
+// (inside tmux, the kitty images would not be tried).
+class FixedTerminalEnvironment {
+public:
+    explicit FixedTerminalEnvironment(const char* term);
+    ~FixedTerminalEnvironment();
+    FixedTerminalEnvironment(const FixedTerminalEnvironment&) = delete;
+    FixedTerminalEnvironment& operator=(const FixedTerminalEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 }  // namespace bench

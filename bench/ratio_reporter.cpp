@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <utility>
+
+#include "skip.h"
 
 namespace bench {
 
@@ -26,10 +29,39 @@ std::string nanoseconds(double seconds)
 
 }  // namespace
 
-bool isUnavailable(const std::string& errorMessage)
+#if VGADEMO_BENCHMARK_SKIP_WITH_MESSAGE
+
+Outcome outcomeOf(const benchmark::BenchmarkReporter::Run& run)
 {
-    return errorMessage.starts_with("no display: ") || errorMessage.starts_with("no pseudo-terminal: ");
+    switch (run.skipped) {
+    case benchmark::internal::NotSkipped: return Outcome::measured;
+    case benchmark::internal::SkippedWithMessage: return Outcome::skipped;
+    case benchmark::internal::SkippedWithError: break;
+    }
+    return Outcome::failed;
 }
+
+std::string reasonOf(const benchmark::BenchmarkReporter::Run& run)
+{
+    return run.skip_message;
+}
+
+#else
+
+Outcome outcomeOf(const benchmark::BenchmarkReporter::Run& run)
+{
+    if (!run.error_occurred)
+        return Outcome::measured;
+    return run.error_message.starts_with(kSkippedPrefix) ? Outcome::skipped : Outcome::failed;
+}
+
+std::string reasonOf(const benchmark::BenchmarkReporter::Run& run)
+{
+    const std::string& message = run.error_message;
+    return message.starts_with(kSkippedPrefix) ? message.substr(kSkippedPrefix.size()) : message;
+}
+
+#endif
 
 RatioReporter::RatioReporter(std::unique_ptr<benchmark::BenchmarkReporter> display)
     : display_(std::move(display))
@@ -38,6 +70,7 @@ RatioReporter::RatioReporter(std::unique_ptr<benchmark::BenchmarkReporter> displ
 
 bool RatioReporter::ReportContext(const Context& context)
 {
+    nameWidth_ = context.name_field_width;
     return display_->ReportContext(context);
 }
 
@@ -50,8 +83,9 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
         display_->ReportRuns(runs);
     }
     for (const Run& run : runs) {
-        if (run.error_occurred) {
-            errors_ += isUnavailable(run.error_message) ? 0 : 1;
+        const Outcome outcome = outcomeOf(run);
+        if (outcome != Outcome::measured) {
+            errors_ += outcome == Outcome::failed ? 1 : 0;
             continue;
         }
         const std::string& name = run.run_name.function_name;
@@ -72,8 +106,12 @@ void RatioReporter::Finalize()
     // benchmarks are defined, so each figure stands near its reference.
     std::stable_sort(held_.begin(), held_.end(),
                      [](const Run& a, const Run& b) { return a.family_index < b.family_index; });
-    if (!held_.empty())
-        display_->ReportRuns(held_);
+    for (const Run& run : held_) {
+        if (outcomeOf(run) == Outcome::skipped)
+            printSkipped(run);
+        else
+            display_->ReportRuns({run});
+    }
     display_->Finalize();
 }
 
@@ -85,13 +123,28 @@ bool RatioReporter::displayIsConsole() const
 std::vector<benchmark::BenchmarkReporter::Run> RatioReporter::shown(const std::vector<Run>& runs) const
 {
     std::vector<Run> kept;
+    std::set<std::string> notRun;
     for (const Run& run : runs) {
         const bool repetition = run.run_type == Run::RT_Iteration && run.repetitions > 1;
         const bool aggregateShown = run.aggregate_name == "median" || run.aggregate_name == "cv";
-        if (run.error_occurred || (run.run_type == Run::RT_Aggregate ? aggregateShown : !repetition))
+        if (outcomeOf(run) != Outcome::measured) {
+            if (notRun.insert(run.benchmark_name()).second)
+                kept.push_back(run);
+        } else if (run.run_type == Run::RT_Aggregate ? aggregateShown : !repetition) {
             kept.push_back(run);
+        }
     }
     return kept;
+}
+
+// As the console of Google Benchmark 1.8 shows a skipped run; 1.7's would say
+// ERROR OCCURRED.
+void RatioReporter::printSkipped(const Run& run) const
+{
+    std::ostream& out = display_->GetOutputStream();
+    char name[256];
+    std::snprintf(name, sizeof name, "%-*s ", static_cast<int>(nameWidth_), run.benchmark_name().c_str());
+    out << name << "SKIPPED: '" << reasonOf(run) << "'\n";
 }
 
 void RatioReporter::printRatios(std::ostream& out, const std::vector<Ratio>& ratios) const

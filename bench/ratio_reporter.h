@@ -13,10 +13,12 @@
 
 namespace bench {
 
-// A skip that says the machine lacks what the benchmark measures, by its
-// message: "no display: ..." or "no pseudo-terminal: ...". Such a benchmark
-// is reported, but is no failure.
-bool isUnavailable(const std::string& errorMessage);
+// How a run ended: measured, skipped for want of what it measures (see
+// skip.h), or failed.
+enum class Outcome { measured, skipped, failed };
+Outcome outcomeOf(const benchmark::BenchmarkReporter::Run& run);
+// Why a run was skipped or failed, as the benchmark said it.
+std::string reasonOf(const benchmark::BenchmarkReporter::Run& run);
 
 // One figure against its reference: time(figure) / time(reference), per item.
 struct Ratio {
@@ -36,16 +38,17 @@ public:
 
     // Whether the display prints plain text, so the ratios may follow it.
     bool displayIsConsole() const;
-    // Benchmarks that failed or were skipped with an error, except those
-    // skipped for want of something the machine lacks (see isUnavailable).
+    // Runs that failed; skipped ones are no failure.
     int errors() const { return errors_; }
     // The table of ratios whose figure and reference both ran.
     void printRatios(std::ostream& out, const std::vector<Ratio>& ratios) const;
 
 private:
     // The runs the console shows: with repetitions only their median and
-    // coefficient of variation, which say enough in a third of the lines.
+    // coefficient of variation, which say enough in a third of the lines, and
+    // a benchmark that did not run once, not once a repetition.
     std::vector<Run> shown(const std::vector<Run>& runs) const;
+    void printSkipped(const Run& run) const;
 
     std::unique_ptr<benchmark::BenchmarkReporter> display_;
     std::vector<Run> held_;  // for the console, shown together at the end
@@ -55,6 +58,7 @@ private:
     std::map<std::string, double> perItem_;
     std::map<std::string, bool> fromRepetition_;
     int errors_ = 0;
+    std::size_t nameWidth_ = 0;
 };
 
 }  // namespace bench
