@@ -5,7 +5,10 @@
 
 #include "platform/graphics.h"
 
+#include <cstdlib>
+
 #include "platform/dos/bios.h"
+#include "platform/dos/saved_display.h"
 #include "platform/drawing.h"
 #include "platform/error_messages.h"
 
@@ -59,7 +62,6 @@ struct GraphicsState {
     VgaSurface surface;
     std::uint8_t colour = 15;
     std::int16_t error = kGraphOk;
-    std::uint8_t modeBefore = 0;  // the BIOS mode found by initgraph
     int pendingScanCode = -1;     // second half of an extended key, not yet read
 };
 
@@ -93,20 +95,6 @@ bool vgaPresent()
     return (r.ax & 0xFF) == 0x1A && (active == 0x07 || active == 0x08);
 }
 
-std::uint8_t currentBiosMode()
-{
-    dos::Registers r;
-    r.ax = 0x0F00;
-    return static_cast<std::uint8_t>(dos::videoBios(r).ax & 0xFF);
-}
-
-void setBiosMode(std::uint8_t number)
-{
-    dos::Registers r;
-    r.ax = number;
-    dos::videoBios(r);
-}
-
 }  // namespace
 
 void initgraph(std::int16_t* driver, std::int16_t* mode, const char* /*path*/)
@@ -121,8 +109,8 @@ void initgraph(std::int16_t* driver, std::int16_t* mode, const char* /*path*/)
         state.error = kGraphInvalidMode;
         return;
     }
-    state.modeBefore = currentBiosMode();
-    setBiosMode(bios.number);  // clears the screen
+    dos::saveDisplay();
+    dos::setBiosMode(bios.number);  // clears the screen
     // Every write from here on goes through set/reset in all four planes.
     setGraphicsController(kEnableSetReset, 0x0F);
     state.surface.rows = bios.rows;
@@ -197,7 +185,7 @@ void putpixel(std::int16_t x, std::int16_t y, std::int16_t colour)
 void closegraph()
 {
     if (state.surface.rows != 0) {
-        setBiosMode(state.modeBefore);
+        dos::restoreDisplay();
         state.surface.rows = 0;
     }
     state.pendingScanCode = -1;
@@ -212,10 +200,15 @@ int getch()
     }
     // INT 16h AH=00h waits for a key: AH its scan code, AL its character. An
     // extended key has AL 0, or E0h on the keys an enhanced keyboard added.
+    // Ctrl-Break leaves 0000h, which is no key; it and Ctrl-C end the program.
     dos::Registers r;
     r = dos::keyboardBios(r);
     const int character = r.ax & 0xFF;
     const int scanCode = r.ax >> 8;
+    if (r.ax == 0 || character == 3) {
+        closegraph();
+        std::exit(130);
+    }
     if (character == 0 || (character == 0xE0 && scanCode != 0)) {
         state.pendingScanCode = scanCode;
         return 0;

@@ -6,6 +6,12 @@
 ;                   AL * 2 + 1
 ; Any other DOS call is reported on the debug console and ends with status 7Fh.
 ;   nasm -f bin -o boot.bin boot.asm; cat boot.bin PROGRAM.COM > disk.img
+;
+; With video calls in `setup` (a count at 1F0h, then AX, BX pairs), the boot
+; sector makes them before the program, writes a line of text, says "ready"
+; on the debug console and waits for a key; at the program's end it says
+; "status XX" (hex) there instead and leaves the screen as the program left
+; it, for the test to look at.
 
 bits 16
 org 7C00h
@@ -39,6 +45,8 @@ start:
     int 13h
     jc disk_error
 
+    call prepare_screen
+
     ; A program segment prefix of zeros, then the start as DOS gives it.
     mov ax, program_segment
     mov es, ax
@@ -59,6 +67,41 @@ start:
 disk_error:
     mov al, 7Eh
     jmp exit_qemu
+
+prepare_screen:
+    mov cl, [setup]
+    test cl, cl
+    jz .done
+    mov si, setup.calls
+.call:
+    lodsw
+    mov bx, [si]
+    add si, 2
+    push si
+    push cx
+    int 10h
+    pop cx
+    pop si
+    dec cl
+    jnz .call
+    mov si, text
+.text:
+    lodsb
+    test al, al
+    jz .wait
+    mov ah, 0Eh
+    mov bx, 0007h
+    int 10h
+    jmp .text
+.wait:
+    mov si, ready
+    mov cx, ready_length
+    mov dx, 0E9h
+    rep outsb
+    xor ah, ah
+    int 16h
+.done:
+    ret
 
 dos_call:
     cmp ah, 40h
@@ -106,15 +149,38 @@ hex_digit:                      ; AL's low four bits as a hex digit to port DX
     ret
 
 exit_qemu:
+    cmp byte [cs:setup], 0
+    jne .report
     mov dx, 0F4h
     out dx, al
 .halt:
     cli
     hlt
     jmp .halt
+.report:
+    push cs
+    pop ds
+    mov ah, al
+    mov si, status
+    mov cx, status_length
+    mov dx, 0E9h
+    rep outsb
+    mov al, ah
+    shr al, 4
+    call hex_digit
+    mov al, ah
+    call hex_digit
+    mov al, 10
+    out dx, al
+    jmp .halt
 
 unknown: db "unsupported DOS call "
 unknown_length equ $ - unknown
+status: db "status "
+status_length equ $ - status
+ready: db "ready", 10
+ready_length equ $ - ready
+text: db "The text mode before the program.", 13, 10, "C:\>", 0
 
 drive: db 0
 align 4
@@ -127,5 +193,8 @@ packet:
 .lba:
     dq 1
 
+times 1F0h - ($ - $$) db 0
+setup: db 0                     ; the number of calls
+.calls: times 3 dw 0, 0
 times 510 - ($ - $$) db 0
 dw 0AA55h
