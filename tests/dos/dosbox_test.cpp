@@ -182,6 +182,24 @@ TEST_F(DosBox, RightOnTheFirstScreenLeadsToLines)
     EXPECT_EQ(record("AFTER.TXT"), "mode 3");
 }
 
+// Ctrl-C ends the program as it does elsewhere: the text mode back and
+// errorlevel 130. (DOSBox 0.74 passes no Ctrl-Break to the program; the QEMU
+// tests send it.)
+TEST_F(DosBox, CtrlCOnTheSecondScreenPutsBackTheTextModeAndGivesErrorlevel130)
+{
+    start("svga_s3", 130);
+    const std::string id = findWindow();
+    ASSERT_FALSE(id.empty()) << "no DOSBox window";
+    ASSERT_EQ(waitForScreen(id, 1), "");
+    press("space");
+    ASSERT_EQ(waitForScreen(id, 2), "");
+    press("ctrl+c");
+    expectEnd();
+    EXPECT_EQ(file("OUT.TXT"), "");
+    EXPECT_EQ(record("STATUS.TXT"), "status 130");
+    EXPECT_EQ(record("AFTER.TXT"), "mode 3");
+}
+
 // Without a VGA the program says so in one line and ends with errorlevel 10,
 // leaving the display as it was; no key is waited for.
 class DosBoxWithoutVga : public DosBox, public ::testing::WithParamInterface<const char*> {};
