@@ -32,8 +32,7 @@ void prepare(const char* label)
 {
     graphicsController(0, 0);
     graphicsController(8, 0xFF);
-    for (std::uint16_t offset = 0; offset < 480 * 80; ++offset)
-        *dos::videoMemory(offset) = 0xFF;
+    dos::fillVideoMemory(480 * 80 / 2, 0xFFFF);
     graphicsController(0, 15);
     for (int y = 0; y < 480; ++y)
         point(319, y);

@@ -66,4 +66,18 @@ inline VideoByte* videoMemory(std::uint16_t offset)
     return reinterpret_cast<VideoByte*>(static_cast<std::uintptr_t>(offset));
 }
 
+// Writes the value to the first `words` words of the VGA's memory with one
+// REP STOSW, through ES, which the compiled code expects to stay its own.
+inline void fillVideoMemory(std::uint16_t words, std::uint16_t value)
+{
+    asm volatile("pushw %%es\n\t"
+                 "movw %w2, %%es\n\t"
+                 "xorw %%di, %%di\n\t"
+                 "rep stosw\n\t"
+                 "popw %%es"
+                 : "+c"(words)
+                 : "a"(value), "r"(static_cast<std::uint16_t>(0xA000))
+                 : "edi", "memory");
+}
+
 }  // namespace dos

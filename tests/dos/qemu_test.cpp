@@ -212,6 +212,22 @@ TEST_F(Qemu, ShowsTheLinuxFramesOneKeyEach)
     EXPECT_EQ(debugOutput(), "");
 }
 
+// The floor bench/measure-dos-floor compares the program with draws the same
+// two screens.
+TEST_F(Qemu, FloorShowsTheSameFirstTwoScreens)
+{
+    VGADEMO_REQUIRE("tests/dos/programs/FLOOR.COM", "qemu-system-i386");
+    start(dosBuild("tests/dos/programs/FLOOR.COM"), "std");
+    Monitor monitor(monitorSocket_);
+    ASSERT_TRUE(monitor.connected());
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE("screen " + std::to_string(n));
+        ASSERT_EQ(waitForScreen(monitor, n), "");
+        monitor.command("sendkey spc");
+    }
+    EXPECT_EQ(programStatus(20s), 0);
+}
+
 TEST_F(Qemu, WithoutAVgaGivesTheErrorLineAndStatus10)
 {
     start(dosBuild("VGADEMO.COM"), "none");
