@@ -182,6 +182,28 @@ TEST_F(DosBox, RightOnTheFirstScreenLeadsToLines)
     EXPECT_EQ(record("AFTER.TXT"), "mode 3");
 }
 
+// The README's command, in DOSBox as it comes (no configuration of its own)
+// from the folder that holds the program: the speed it sets, and each
+// screen at once.
+TEST_F(DosBox, TheReadmeCommandRunsTheDemoAtTheSpeedItSets)
+{
+    const std::string command = "cd '" + drive_.string() + "' && exec dosbox -c \"config -set cpu cycles=fixed 100000\" "
+                                "-c \"mount c .\" -c \"c:\" -c \"vgademo\"";
+    dosbox_.emplace(std::vector<std::string>{"/bin/sh", "-c", command},
+                    std::vector<std::string>{"DISPLAY=" + screen_->name(), "HOME=" + scratch_.path().string(),
+                                             "SDL_AUDIODRIVER=dummy"},
+                    scratch_.path() / "dosbox.out");
+    const std::string id = findWindow();
+    ASSERT_FALSE(id.empty()) << "no DOSBox window";
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE("screen " + std::to_string(n));
+        ASSERT_EQ(waitForScreen(id, n), "");
+        EXPECT_NE(screen_->tool({"xdotool", "getwindowname", id}).find("100000 cycles"), std::string::npos);
+        press("space");
+    }
+    dosbox_->wait(0s);  // DOSBox stays at its prompt
+}
+
 // Ctrl-C ends the program as it does elsewhere: the text mode back and
 // errorlevel 130. (DOSBox 0.74 passes no Ctrl-Break to the program; the QEMU
 // tests send it.)
