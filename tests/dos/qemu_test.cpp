@@ -243,6 +243,8 @@ TEST_F(Qemu, LayerGivesTheCodesSizesModesAndMessages)
     ASSERT_EQ(programStatus(30s), 0);
     const std::string expected =
         "mode at start 3\r\n"
+        // QEMU's VGA BIOS; DOSBox's asks for 960 bytes. The layer keeps 2,048.
+        "video state 832 bytes\r\n"
         // A driver other than VGA, then a mode the VGA driver has not: nothing
         // opens, the mode stays, and the code is read once.
         "initgraph 8 2: -2, then 0, size 0 x 0\r\n"
