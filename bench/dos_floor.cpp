@@ -19,9 +19,12 @@ void graphicsController(std::uint8_t index, std::uint8_t value)
     dos::outWord(0x3CE, static_cast<std::uint16_t>(value << 8 | index));
 }
 
+// The bit mask's index and value in one word, for each pixel of a byte.
+constexpr std::uint16_t kPixelMask[8] = {0x8008, 0x4008, 0x2008, 0x1008, 0x0808, 0x0408, 0x0208, 0x0108};
+
 void point(int x, int y)
 {
-    graphicsController(8, static_cast<std::uint8_t>(0x80u >> (x & 7)));
+    dos::outWord(0x3CE, kPixelMask[x & 7]);
     dos::VideoByte* byte = dos::videoMemory(static_cast<std::uint16_t>(y * 80 + (x >> 3)));
     (void)*byte;
     *byte = 0xFF;

@@ -17,8 +17,7 @@ set(CMAKE_ASM_NASM_COMPILER ${VGADEMO_DOS_NASM})
 set(CMAKE_LINKER ${VGADEMO_DOS_LLD})
 
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie \
--nostdlib -nostdinc -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-unwind-tables \
--fomit-frame-pointer -mregparm=3")
+-nostdlib -nostdinc -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-unwind-tables")
 
 # The compiler checks cannot link a program: that needs the start-up and the
 # linker script of cmake/dos.cmake.

@@ -216,7 +216,7 @@ void outtextxy(std::int16_t x, std::int16_t y, const char* text)
         platform::drawText(state.surface, x, y, text, state.colour);
 }
 
-void putpixel(std::int16_t x, std::int16_t y, std::int16_t colour)
+[[gnu::always_inline]] void putpixel(std::int16_t x, std::int16_t y, std::int16_t colour)
 {
     // platform::plot's test, in 16 bits with the width known: rows is 0
     // while graphics mode is closed.
