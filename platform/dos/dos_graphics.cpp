@@ -70,13 +70,15 @@ struct VgaSurface {
     {
         useColour(colour);
         const std::uint32_t offset = kRowStart[static_cast<unsigned>(y)] + static_cast<std::uint32_t>(x >> 3);
-        // The bit mask, then a read that loads the latches and the write, with
-        // the offset in ECX: AX and DX are the OUT's, and no register need be saved.
+        std::uint16_t mask = kPixelMask[x & 7];
+        // The bit mask, then a read that loads the latches (into AL) and the
+        // write, with the offset in ECX: AX and DX are the OUT's, and no
+        // register need be saved.
         asm volatile("outw %%ax, %%dx\n\t"
                      "movb %%fs:(%%ecx), %%al\n\t"
                      "movb $0xFF, %%fs:(%%ecx)"
-                     :
-                     : "a"(kPixelMask[x & 7]), "d"(kGraphicsControllerIndex), "c"(offset)
+                     : "+a"(mask)
+                     : "d"(kGraphicsControllerIndex), "c"(offset)
                      : "memory");
     }
 
@@ -216,6 +218,7 @@ void outtextxy(std::int16_t x, std::int16_t y, const char* text)
         platform::drawText(state.surface, x, y, text, state.colour);
 }
 
+// Inlined at link time into the loops that plot (cmake/dos.cmake).
 [[gnu::always_inline]] void putpixel(std::int16_t x, std::int16_t y, std::int16_t colour)
 {
     // platform::plot's test, in 16 bits with the width known: rows is 0
