@@ -1,10 +1,14 @@
 ; A boot sector that runs a .COM program in QEMU without DOS: it loads the
-; program from the sectors after it to 1000:0100, provides the two DOS calls
+; program from the sectors after it to 1000:0100, provides the three DOS calls
 ; the program makes and starts it as DOS would.
 ;   INT 21h AH=40h  writes CX bytes from DS:DX to QEMU's debug console (port E9h)
 ;   INT 21h AH=4Ch  ends QEMU through isa-debug-exit (port F4h) with status
 ;                   AL * 2 + 1
+;   INT 21h AH=25h  sets interrupt vector AL to DS:DX
 ; Any other DOS call is reported on the debug console and ends with status 7Fh.
+; INT 23h is DOS's own at first: it ends the program with status 0. With
+; `break_at_exit` (1EFh) set, the program's first AH=4Ch calls INT 23h first,
+; as DOS does with BREAK ON when Ctrl-C or Ctrl-Break is pending.
 ;   nasm -f bin -o boot.bin boot.asm; cat boot.bin PROGRAM.COM > disk.img
 ;
 ; With video calls in `setup` (a count at 1F0h, then AX, BX pairs), the boot
@@ -30,6 +34,8 @@ start:
     mov [drive], dl
     mov word [21h * 4], dos_call
     mov word [21h * 4 + 2], 0
+    mov word [23h * 4], dos_break
+    mov word [23h * 4 + 2], 0
 
     ; The program in two reads of 64 sectors (INT 13h AH=42h, by LBA).
     mov si, packet
@@ -103,11 +109,35 @@ prepare_screen:
 .done:
     ret
 
+dos_break:
+    xor al, al
+    jmp exit_qemu
+
 dos_call:
     cmp ah, 40h
     je .write
+    cmp ah, 25h
+    je .set_vector
     cmp ah, 4Ch
+    jne .unknown
+    cmp byte [cs:break_at_exit], 0
     je exit_qemu
+    mov byte [cs:break_at_exit], 0
+    int 23h
+    jmp exit_qemu
+.set_vector:
+    push es
+    push bx
+    xor bx, bx
+    mov es, bx
+    mov bl, al
+    shl bx, 2
+    mov [es:bx], dx
+    mov [es:bx + 2], ds
+    pop bx
+    pop es
+    iret
+.unknown:
     push ax
     push cs
     pop ds
@@ -193,7 +223,8 @@ packet:
 .lba:
     dq 1
 
-times 1F0h - ($ - $$) db 0
+times 1EFh - ($ - $$) db 0
+break_at_exit: db 0
 setup: db 0                     ; the number of calls
 .calls: times 3 dw 0, 0
 times 510 - ($ - $$) db 0

@@ -1,5 +1,5 @@
 // The DOS programs in QEMU's PC (TCG, no KVM) without DOS: the boot sector of
-// tests/dos/boot.asm loads a .COM and gives it the two DOS calls it makes,
+// tests/dos/boot.asm loads a .COM and gives it the three DOS calls it makes,
 // its output on the debug console and its status through isa-debug-exit.
 // VGADEMO.COM's screens, taken with the monitor's screendump, equal the Linux
 // program's frames; without a VGA it gives the error line and status 10;
@@ -49,8 +49,10 @@ struct VideoCall {
 };
 
 // A disk of the boot sector and the program, padded to the 64 KB it reads;
-// the boot sector's video calls at 1F0h (tests/dos/boot.asm).
-void makeDisk(const fs::path& disk, const std::string& program, const std::vector<VideoCall>& setup)
+// the boot sector's video calls at 1F0h, and at 1EFh whether it calls INT 23h
+// at the program's exit, as DOS does with a break pending (tests/dos/boot.asm).
+void makeDisk(const fs::path& disk, const std::string& program, const std::vector<VideoCall>& setup,
+              bool breakAtExit)
 {
     std::string bytes = contentsOf(dosBuild("boot.bin")) + contentsOf(program);
     bytes.resize(512 + 65536, '\0');
@@ -58,6 +60,7 @@ void makeDisk(const fs::path& disk, const std::string& program, const std::vecto
         bytes[at] = static_cast<char>(word & 0xFF);
         bytes[at + 1] = static_cast<char>(word >> 8);
     };
+    bytes[0x1EF] = breakAtExit ? 1 : 0;
     bytes[0x1F0] = static_cast<char>(setup.size());
     for (std::size_t i = 0; i < setup.size() && i < 3; ++i) {
         put(0x1F1 + i * 4, setup[i].ax);
@@ -152,10 +155,11 @@ protected:
 
     // Starts QEMU on the program; vga "none" leaves the PC without a display
     // adapter. With video calls, the boot sector makes them and waits for a key.
-    void start(const std::string& program, const std::string& vga, const std::vector<VideoCall>& setup = {})
+    void start(const std::string& program, const std::string& vga, const std::vector<VideoCall>& setup = {},
+               bool breakAtExit = false)
     {
         const fs::path disk = scratch_.path() / "disk.img";
-        makeDisk(disk, program, setup);
+        makeDisk(disk, program, setup, breakAtExit);
         monitorSocket_ = scratch_.path() / "monitor";
         qemu_.emplace(std::vector<std::string>{testing_support::findInPath("qemu-system-i386"), "-nodefaults",
                                                "-accel", "tcg", "-display", "none", "-vga", vga, "-drive",
@@ -290,6 +294,7 @@ struct TextModeCase {
     int lastScreen;           // the screen the program is ended on
     const char* endingKey;    // sendkey's name for the key that ends it there
     int status;
+    bool breakAtExit = false; // DOS calls INT 23h at the exit, as with BREAK ON
 };
 
 void PrintTo(const TextModeCase& c, std::ostream* out)
@@ -322,7 +327,7 @@ protected:
 TEST_P(QemuTextMode, PutsBackTheTextModeItFound)
 {
     const TextModeCase& c = GetParam();
-    start(dosBuild("VGADEMO.COM"), "std", c.setup);
+    start(dosBuild("VGADEMO.COM"), "std", c.setup, c.breakAtExit);
     Monitor monitor(monitorSocket_);
     ASSERT_TRUE(monitor.connected());
     ASSERT_TRUE(waitForOutput("ready\n")) << debugOutput();
@@ -361,7 +366,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextModeCase{"Columns40", {kMode1}, 3, "spc", 0},
                       TextModeCase{"CtrlBreakOnSin", {kMode3, k8x8Font}, 1, "ctrl-pause", 130},
                       TextModeCase{"CtrlBreakOnLines", {kMode1}, 3, "ctrl-pause", 130},
-                      TextModeCase{"CtrlCOnCos", {kMode3, k8x14Font}, 2, "ctrl-c", 130}),
+                      TextModeCase{"CtrlCOnCos", {kMode3, k8x14Font}, 2, "ctrl-c", 130},
+                      TextModeCase{"CtrlBreakTakenByDosAtTheExit", {kMode3, k8x8Font}, 1, "ctrl-pause", 130, true}),
     [](const ::testing::TestParamInfo<TextModeCase>& info) { return std::string(info.param.name); });
 
 // The x87 computes FloatingPointLine's double-precision expressions in its
