@@ -7,7 +7,7 @@
 //
 // The frame is shown with exact pixels where the terminal speaks a graphics
 // protocol (kitty, iTerm2, sixels) and its cell size in pixels is known;
-// otherwise as block symbols drawn by libchafa. The picture is fitted again
+// otherwise as block symbols (terminal_symbols.h). The picture is fitted again
 // when the terminal is resized while a key is awaited.
 
 #include <poll.h>
@@ -42,14 +42,12 @@ namespace {
 
 class TerminalDisplay final : public Display {
 public:
-    TerminalDisplay(const ChafaLibrary& chafa, ChafaTermInfo* info) : chafa_(chafa), info_(info) {}
+    TerminalDisplay() = default;
 
     ~TerminalDisplay() override
     {
         swallowLateAnswers();
         session_.reset();  // the terminal back first
-        output_.reset();
-        chafa_.chafa_term_info_unref(info_);
     }
 
     TerminalDisplay(const TerminalDisplay&) = delete;
@@ -239,15 +237,13 @@ private:
         if (whole) {
             layout_ = layout;
             outputColours_ = colours_;
-            output_ = makeTerminalOutput(layout_, colours_, chafa_, info_);
+            output_ = makeTerminalOutput(layout_, colours_, environment_.symbols);
         }
         std::string out = whole ? "\033[0m\033[2J" : "";
         out += output_->draw(last_);
         writeTerminal(out);
     }
 
-    const ChafaLibrary& chafa_;
-    ChafaTermInfo* info_;
     std::optional<TerminalSession> session_;
     ModeRequest request_;
     TerminalEnvironment environment_;
@@ -288,10 +284,9 @@ std::unique_ptr<Display> openTerminalDisplay(const std::string& arg, const Frame
     const ChafaLibrary* chafa = chafaLibrary();
     if (chafa == nullptr)
         return nullptr;
-    TerminalEnvironment environment;
-    ChafaTermInfo* info = detectTerminal(*chafa, environ, environment);
+    const TerminalEnvironment environment = detectTerminal(*chafa, environ);
 
-    auto display = std::make_unique<TerminalDisplay>(*chafa, info);
+    auto display = std::make_unique<TerminalDisplay>();
     if (!display->enter())
         return nullptr;
     display->start(*request, environment);

@@ -1,9 +1,12 @@
 #include "platform/terminal/terminal_environment.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
 #include "platform/terminal/chafa_library.h"
+#include "platform/terminal/terminal_console.h"
 
 namespace platform {
 
@@ -38,19 +41,21 @@ TerminalEnvironment describeEnvironment(const ChafaLibrary& chafa, const ChafaTe
         e.knownColours = ColourMode::indexed256;
     else if (has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_16))
         e.knownColours = ColourMode::indexed16;
+    const std::optional<BlockSymbols> console = consoleBlockSymbols(STDOUT_FILENO);
+    e.linuxConsole = console.has_value() || namesLinuxConsole(e.term);
+    if (e.linuxConsole) {
+        e.knownPixels = PixelMode::symbols;
+        e.symbols = console.value_or(kSpaceAndFullBlock);
+    }
     return e;
 }
 
-ChafaTermInfo* detectTerminal(const ChafaLibrary& chafa, char** environment,
-                              TerminalEnvironment& described)
+TerminalEnvironment detectTerminal(const ChafaLibrary& chafa, char** environment)
 {
-    ChafaTermDb* db = chafa.chafa_term_db_get_default();
-    ChafaTermInfo* info = chafa.chafa_term_db_detect(db, environment);
-    described = describeEnvironment(chafa, info);
-    ChafaTermInfo* fallback = chafa.chafa_term_db_get_fallback_info(db);
-    chafa.chafa_term_info_supplement(info, fallback);
-    chafa.chafa_term_info_unref(fallback);
-    return info;
+    ChafaTermInfo* info = chafa.chafa_term_db_detect(chafa.chafa_term_db_get_default(), environment);
+    const TerminalEnvironment described = describeEnvironment(chafa, info);
+    chafa.chafa_term_info_unref(info);
+    return described;
 }
 
 }  // namespace platform

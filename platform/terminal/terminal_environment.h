@@ -1,6 +1,7 @@
 #pragma once
 // What the environment tells the terminal driver of the terminal: the
-// variables that matter, and what libchafa's database makes of them.
+// variables that matter, what libchafa's database makes of them, and the
+// Linux console.
 
 #include "platform/terminal/terminal_mode.h"
 
@@ -10,15 +11,13 @@ namespace platform {
 
 struct ChafaLibrary;
 
-// The environment's variables, and the modes info (libchafa's choice from
-// TERM and the rest) has sequences for.
+// The environment's variables, the modes info (libchafa's choice from TERM
+// and the rest) has sequences for, and whether standard output is a Linux
+// virtual console, with the block symbols of its font.
 TerminalEnvironment describeEnvironment(const ChafaLibrary& chafa, const ChafaTermInfo* info);
 
-// libchafa's description of the terminal the environment names, and what
-// the environment tells (into described); the sequences of every mode are
-// added, as a mode chosen beyond what the terminal is known for still needs
-// them. The caller unrefs it.
-ChafaTermInfo* detectTerminal(const ChafaLibrary& chafa, char** environment,
-                              TerminalEnvironment& described);
+// What the environment tells of the terminal, libchafa's database asked for
+// the terminal it names.
+TerminalEnvironment detectTerminal(const ChafaLibrary& chafa, char** environment);
 
 }  // namespace platform

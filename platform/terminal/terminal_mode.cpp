@@ -21,6 +21,8 @@ bool showsIterm2Images(std::string_view name)
 ColourMode detectColours(const TerminalEnvironment& e)
 {
     const bool term256 = e.term.find("256color") != std::string::npos;
+    if (e.linuxConsole)
+        return ColourMode::linuxConsole;
     if (e.insideScreen)
         return term256 ? ColourMode::indexed256 : ColourMode::indexed16;
     if (e.colorTerm == "truecolor" || e.colorTerm == "24bit")
