@@ -147,6 +147,13 @@ private:
     // cell size and image limit from the answers (0 where none came).
     void choose()
     {
+        if (!databaseAdded_ && needsDatabase(request_, environment_, probe_.answers())) {
+            // Loaded only now: libchafa, GLib and PCRE2 take longer to load
+            // than the first picture takes to draw.
+            databaseAdded_ = true;
+            if (const ChafaLibrary* chafa = chafaLibrary())
+                addDatabase(*chafa, environ, environment_);
+        }
         const TerminalPlan plan =
             planTerminal(request_, environment_, probe_.answers(), kernelTerminalSize());
         session_->setNote(plan.mode.note);
@@ -247,6 +254,7 @@ private:
     std::optional<TerminalSession> session_;
     ModeRequest request_;
     TerminalEnvironment environment_;
+    bool databaseAdded_ = false;
     TerminalProbe probe_;
     PixelMode pixels_ = PixelMode::symbols;
     ColourMode colours_ = ColourMode::truecolor;
@@ -281,10 +289,7 @@ std::unique_ptr<Display> openTerminalDisplay(const std::string& arg, const Frame
     if (term != nullptr && std::string_view(term) == "dumb")
         return nullptr;
 
-    const ChafaLibrary* chafa = chafaLibrary();
-    if (chafa == nullptr)
-        return nullptr;
-    const TerminalEnvironment environment = detectTerminal(*chafa, environ);
+    const TerminalEnvironment environment = describeEnvironment();
 
     auto display = std::make_unique<TerminalDisplay>();
     if (!display->enter())

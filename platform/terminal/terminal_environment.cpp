@@ -20,7 +20,7 @@ std::string environmentValue(const char* name)
 
 }  // namespace
 
-TerminalEnvironment describeEnvironment(const ChafaLibrary& chafa, const ChafaTermInfo* info)
+TerminalEnvironment describeEnvironment()
 {
     TerminalEnvironment e;
     e.term = environmentValue("TERM");
@@ -28,8 +28,20 @@ TerminalEnvironment describeEnvironment(const ChafaLibrary& chafa, const ChafaTe
     e.colorTerm = environmentValue("COLORTERM");
     e.insideScreen = std::getenv("STY") != nullptr;
     e.insideTmux = std::getenv("TMUX") != nullptr;
+    const std::optional<BlockSymbols> console = consoleBlockSymbols(STDOUT_FILENO);
+    e.linuxConsole = console.has_value() || namesLinuxConsole(e.term);
+    if (e.linuxConsole)
+        e.symbols = console.value_or(kSpaceAndFullBlock);
+    return e;
+}
+
+void addDatabase(const ChafaLibrary& chafa, char** environment, TerminalEnvironment& e)
+{
+    ChafaTermInfo* info = chafa.chafa_term_db_detect(chafa.chafa_term_db_get_default(), environment);
     const auto has = [&](ChafaTermSeq seq) { return chafa.chafa_term_info_have_seq(info, seq) != FALSE; };
-    if (has(CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+    if (e.linuxConsole)
+        e.knownPixels = PixelMode::symbols;
+    else if (has(CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
         e.knownPixels = PixelMode::kitty;
     else if (has(CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
         e.knownPixels = PixelMode::iterm2;
@@ -41,20 +53,13 @@ TerminalEnvironment describeEnvironment(const ChafaLibrary& chafa, const ChafaTe
         e.knownColours = ColourMode::indexed256;
     else if (has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_16))
         e.knownColours = ColourMode::indexed16;
-    const std::optional<BlockSymbols> console = consoleBlockSymbols(STDOUT_FILENO);
-    e.linuxConsole = console.has_value() || namesLinuxConsole(e.term);
-    if (e.linuxConsole) {
-        e.knownPixels = PixelMode::symbols;
-        e.symbols = console.value_or(kSpaceAndFullBlock);
-    }
-    return e;
+    chafa.chafa_term_info_unref(info);
 }
 
 TerminalEnvironment detectTerminal(const ChafaLibrary& chafa, char** environment)
 {
-    ChafaTermInfo* info = chafa.chafa_term_db_detect(chafa.chafa_term_db_get_default(), environment);
-    const TerminalEnvironment described = describeEnvironment(chafa, info);
-    chafa.chafa_term_info_unref(info);
+    TerminalEnvironment described = describeEnvironment();
+    addDatabase(chafa, environment, described);
     return described;
 }
 

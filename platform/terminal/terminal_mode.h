@@ -44,6 +44,12 @@ struct TerminalEnvironment {
     BlockSymbols symbols = kEveryBlockSymbol;
 };
 
+// Whether libchafa's database of terminals could change the mode: the
+// terminal answered nothing and no way of showing the frame was asked for, or
+// the colours are neither asked for nor told by the environment.
+bool needsDatabase(const ModeRequest& request, const TerminalEnvironment& environment,
+                   const TerminalAnswers& answers);
+
 // Whether the terminal is a multiplexer's (tmux, GNU screen; also where TERM
 // names one, as over SSH from inside it). Those take an APC string, such as
 // the kitty graphics query, for the pane's title or status line, and never

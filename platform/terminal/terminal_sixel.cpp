@@ -44,9 +44,10 @@ struct Band {
 
     void take(const Frame& frame, int top)
     {
+        for (std::size_t colour = 0; colour < bits.size(); ++colour)
+            if (used[colour] || bits[colour].empty())
+                bits[colour].assign(static_cast<std::size_t>(frame.width), 0);
         used.fill(false);
-        for (std::vector<std::uint8_t>& b : bits)
-            b.assign(static_cast<std::size_t>(frame.width), 0);
         for (int dy = 0; dy < kBandHeight && top + dy < frame.height; ++dy) {
             const std::uint8_t* row = &frame.pixels[static_cast<std::size_t>(top + dy) * frame.width];
             for (int x = 0; x < frame.width; ++x) {
@@ -60,38 +61,18 @@ struct Band {
     }
 };
 
-// The sixels of one colour across one band, without the empty tail.
-std::string colourRow(const std::vector<std::uint8_t>& bits)
+// The sixels of one colour across one band, without the empty tail, as runs.
+void appendColourRow(std::string& out, const std::vector<std::uint8_t>& bits)
 {
-    std::string row;
-    char run = 0;
-    int count = 0;
-    int pendingEmpty = 0;  // empty sixels, written only if something follows
-    for (const std::uint8_t b : bits) {
-        const char sixel = static_cast<char>('?' + b);
-        if (sixel == run) {
-            ++count;
-            continue;
-        }
-        if (count > 0) {
-            if (run == '?') {
-                pendingEmpty = count;
-            } else {
-                if (pendingEmpty > 0)
-                    appendRun(row, '?', pendingEmpty);
-                pendingEmpty = 0;
-                appendRun(row, run, count);
-            }
-        }
-        run = sixel;
-        count = 1;
+    const std::size_t width = bits.size();
+    for (std::size_t x = 0; x < width;) {
+        std::size_t end = x + 1;
+        while (end < width && bits[end] == bits[x])
+            ++end;
+        if (bits[x] != 0 || end < width)  // an empty run only where something follows
+            appendRun(out, static_cast<char>('?' + bits[x]), static_cast<int>(end - x));
+        x = end;
     }
-    if (run != '?' && count > 0) {
-        if (pendingEmpty > 0)
-            appendRun(row, '?', pendingEmpty);
-        appendRun(row, run, count);
-    }
-    return row;
 }
 
 }  // namespace
@@ -109,12 +90,11 @@ std::string encodeSixel(const Frame& frame)
         for (std::size_t colour = 0; colour < kPalette.size(); ++colour) {
             if (!band.used[colour])
                 continue;
-            const std::string row = colourRow(band.bits[colour]);
-            if (row.empty())
-                continue;
             if (!first)
                 out += '$';  // back to the band's start for the next colour
-            out += '#' + std::to_string(colour) + row;
+            out += '#';
+            out += std::to_string(colour);
+            appendColourRow(out, band.bits[colour]);
             first = false;
         }
         if (top + kBandHeight < frame.height)
@@ -126,8 +106,10 @@ std::string encodeSixel(const Frame& frame)
 
 std::string SixelOutput::draw(const Frame& frame)
 {
-    const Frame picture = frameForLayout(frame, layout_);
     const int scale = layout_.scale;
+    if (scale == 1 && layout_.reducedWidth == frame.width && layout_.reducedHeight == frame.height)
+        return cursorTo(layout_.left, layout_.top) + encodeSixel(frame);  // no copy of the frame
+    const Frame picture = frameForLayout(frame, layout_);
     return cursorTo(layout_.left, layout_.top) +
            encodeSixel(scale == 1 ? picture
                                   : reduceFrame(picture, picture.width * scale, picture.height * scale));

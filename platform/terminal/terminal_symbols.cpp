@@ -26,9 +26,10 @@ std::uint32_t textCell(char c, std::uint8_t colour)
 }
 
 // What drawing a cell whose first colour covers `quadrants` as `symbol` costs:
-// 16 for each lit pixel shown black, 1 for each shown in another colour or
-// only approximately (a background that cannot show the colour exactly).
-// Swapped, the first colour is the background.
+// 64 for each lit pixel shown black; for each shown in another colour or
+// only approximately (a background that cannot show the colour exactly) 8
+// where that is the first, the brighter colour, so that white stays white,
+// and 1 where it is the second. Swapped, the first colour is the background.
 // secondKind: 0 for black, 1 for a colour the background shows exactly, 2
 // for one it does not.
 int cost(int quadrants, int symbol, bool swapped, int secondKind, bool firstExact)
@@ -39,9 +40,9 @@ int cost(int quadrants, int symbol, bool swapped, int secondKind, bool firstExac
         const bool wantsFirst = (quadrants & bit) != 0;
         const bool inked = (symbol & bit) != 0;
         if (wantsFirst == (inked != swapped))
-            total += !inked && !(wantsFirst ? firstExact : secondExact);
+            total += inked || (wantsFirst ? firstExact : secondExact) ? 0 : wantsFirst ? 8 : 1;
         else
-            total += wantsFirst && secondBlack ? 16 : 1;
+            total += !wantsFirst ? 1 : secondBlack ? 64 : 8;
     }
     return total;
 }
