@@ -80,6 +80,9 @@ bool insideMultiplexer(const TerminalEnvironment& e)
 bool needsDatabase(const ModeRequest& request, const TerminalEnvironment& environment,
                    const TerminalAnswers& answers)
 {
+    // A Linux console shows block symbols in its own colours, whatever TERM.
+    if (environment.linuxConsole)
+        return false;
     return (!request.pixels && !answers.any()) || (!request.colours && !environmentColours(environment));
 }
 

@@ -46,7 +46,8 @@ struct TerminalEnvironment {
 
 // Whether libchafa's database of terminals could change the mode: the
 // terminal answered nothing and no way of showing the frame was asked for, or
-// the colours are neither asked for nor told by the environment.
+// the colours are neither asked for nor told by the environment; never on a
+// Linux console.
 bool needsDatabase(const ModeRequest& request, const TerminalEnvironment& environment,
                    const TerminalAnswers& answers);
 
