@@ -1,6 +1,6 @@
 #include "platform/terminal/terminal_sixel.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -36,35 +36,42 @@ void appendRun(std::string& out, char sixel, int count)
         out.append(static_cast<std::size_t>(count), sixel);
 }
 
-// One band of six rows: for each colour, its sixel bits at each column, and
-// whether it occurs at all. Made in one pass over the band's pixels.
+// One band of six rows: for each colour, its sixel bits at each column (a
+// row of width bytes a colour), and which colours occur at all. Made in one
+// pass over the band's pixels.
 struct Band {
-    std::array<std::vector<std::uint8_t>, 16> bits;
-    std::array<bool, 16> used{};
+    std::size_t width = 0;
+    std::vector<std::uint8_t> bits;
+    std::uint32_t used = 0;  // bit c: colour c occurs
 
     void take(const Frame& frame, int top)
     {
-        for (std::size_t colour = 0; colour < bits.size(); ++colour)
-            if (used[colour] || bits[colour].empty())
-                bits[colour].assign(static_cast<std::size_t>(frame.width), 0);
-        used.fill(false);
+        width = static_cast<std::size_t>(frame.width);
+        bits.resize(16 * width);
+        for (std::size_t colour = 0; colour < 16; ++colour)
+            if (used & (1u << colour))
+                std::fill_n(bits.begin() + static_cast<std::ptrdiff_t>(colour * width), width, 0);
+        std::uint32_t occurs = 0;  // kept apart from the member, in a register
         for (int dy = 0; dy < kBandHeight && top + dy < frame.height; ++dy) {
             const std::uint8_t* row = &frame.pixels[static_cast<std::size_t>(top + dy) * frame.width];
-            for (int x = 0; x < frame.width; ++x) {
+            const auto bit = static_cast<std::uint8_t>(1 << dy);
+            for (std::size_t x = 0; x < width; ++x) {
                 const std::uint8_t colour = row[x];
-                if (colour >= bits.size())
+                if (colour >= 16)
                     continue;  // no palette colour: left unpainted
-                bits[colour][static_cast<std::size_t>(x)] |= static_cast<std::uint8_t>(1 << dy);
-                used[colour] = true;
+                bits[colour * width + x] |= bit;
+                occurs |= 1u << colour;
             }
         }
+        used = occurs;
     }
+
+    const std::uint8_t* of(std::size_t colour) const { return &bits[colour * width]; }
 };
 
 // The sixels of one colour across one band, without the empty tail, as runs.
-void appendColourRow(std::string& out, const std::vector<std::uint8_t>& bits)
+void appendColourRow(std::string& out, const std::uint8_t* bits, std::size_t width)
 {
-    const std::size_t width = bits.size();
     for (std::size_t x = 0; x < width;) {
         std::size_t end = x + 1;
         while (end < width && bits[end] == bits[x])
@@ -88,13 +95,13 @@ std::string encodeSixel(const Frame& frame)
         band.take(frame, top);
         bool first = true;
         for (std::size_t colour = 0; colour < kPalette.size(); ++colour) {
-            if (!band.used[colour])
+            if (!(band.used & (1u << colour)))
                 continue;
             if (!first)
                 out += '$';  // back to the band's start for the next colour
             out += '#';
             out += std::to_string(colour);
-            appendColourRow(out, band.bits[colour]);
+            appendColourRow(out, band.of(colour), band.width);
             first = false;
         }
         if (top + kBandHeight < frame.height)
