@@ -20,6 +20,23 @@ std::uint32_t blockCell(int first, int second, int quadrants)
     return static_cast<std::uint32_t>(first | second << 4 | quadrants << 8);
 }
 
+// A cell of 2 × 2 pixels (top-left, top-right, bottom-left, bottom-right) of
+// two colours at most; without colours, its lit pixels.
+std::uint32_t blockCell(const std::array<std::uint8_t, 4>& p, bool plain)
+{
+    const std::array<int, 16>& rank = rankByLuminance();
+    int first = p[0], second = p[0];
+    for (const int c : p)
+        if (rank[static_cast<std::size_t>(c)] > rank[static_cast<std::size_t>(first)])
+            first = c;
+    int quadrants = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        quadrants |= (plain ? p[i] != 0 : p[i] == first) ? 1 << i : 0;
+        second = p[i] != first ? p[i] : second;
+    }
+    return plain ? blockCell(15, 0, quadrants) : blockCell(first, second, quadrants);
+}
+
 std::uint32_t textCell(char c, std::uint8_t colour)
 {
     return kText | (colour & 15u) | static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 16;
@@ -85,52 +102,61 @@ int consoleBackground(int index)
 SymbolOutput::SymbolOutput(const Layout& layout, ColourMode colours, BlockSymbols symbols)
     : layout_(layout), colours_(colours)
 {
-    for (int c = 0; c < 16; ++c) {
-        const Rgb& rgb = kPalette[static_cast<std::size_t>(c)];
-        const auto i = static_cast<std::size_t>(c);
-        sentBackground_[i] = colours_ == ColourMode::linuxConsole ? consoleBackground(c) : c;
-        switch (colours_) {
-        case ColourMode::truecolor: {
-            const std::string value = std::to_string(rgb.r) + ';' + std::to_string(rgb.g) + ';' +
-                                      std::to_string(rgb.b);
-            foregrounds_[i] = "38;2;" + value;
-            backgrounds_[i] = "48;2;" + value;
-            break;
-        }
-        case ColourMode::indexed256:
-            foregrounds_[i] = "38;5;" + std::to_string(nearest256(rgb));
-            backgrounds_[i] = "48;5;" + std::to_string(nearest256(rgb));
-            break;
-        case ColourMode::indexed16:
-        case ColourMode::linuxConsole:
-            foregrounds_[i] = std::to_string((c < 8 ? 30 : 90) + ansi(c));
-            backgrounds_[i] = colours_ == ColourMode::linuxConsole
-                                  ? std::to_string(40 + ansi(consoleBackground(c)))
-                                  : std::to_string((c < 8 ? 40 : 100) + ansi(c));
-            break;
-        case ColourMode::plain: break;
-        }
-    }
-    // Without colours the symbols ink the lit pixels in the terminal's own.
-    const bool swaps = colours_ != ColourMode::plain;
+    for (int c = 0; c < 16; ++c)
+        setParameters(c);
     for (int kind = 0; kind < 6; ++kind)
-        for (int quadrants = 0; quadrants < 16; ++quadrants) {
-            const auto k = static_cast<std::size_t>(kind), q = static_cast<std::size_t>(quadrants);
-            int best = 1 << 30;
-            for (int swapped = 0; swapped <= (swaps ? 1 : 0); ++swapped) {
-                Choice choice{};
-                int least = 1 << 30;
-                for (int s = 0; s < 16; ++s) {
-                    const int c = cost(quadrants, s, swapped != 0, kind / 2, kind % 2 != 0);
-                    if ((symbols & (1u << s)) != 0 && c < least)
-                        least = c, choice = {static_cast<std::uint8_t>(s), swapped != 0};
-                }
-                if (least < best)
-                    choiceCount_[k][q] = 0, best = least;
-                if (least == best)
-                    choices_[k][q][choiceCount_[k][q]++] = choice;
-            }
+        for (int quadrants = 0; quadrants < 16; ++quadrants)
+            chooseWays(kind, quadrants, symbols);
+}
+
+// The SGR parameters of palette colour c, and the colour its background shows.
+void SymbolOutput::setParameters(int c)
+{
+    const Rgb& rgb = kPalette[static_cast<std::size_t>(c)];
+    const auto i = static_cast<std::size_t>(c);
+    sentBackground_[i] = colours_ == ColourMode::linuxConsole ? consoleBackground(c) : c;
+    switch (colours_) {
+    case ColourMode::truecolor: {
+        const std::string value = std::to_string(rgb.r) + ';' + std::to_string(rgb.g) + ';' + std::to_string(rgb.b);
+        foregrounds_[i] = "38;2;" + value;
+        backgrounds_[i] = "48;2;" + value;
+        break;
+    }
+    case ColourMode::indexed256:
+        foregrounds_[i] = "38;5;" + std::to_string(nearest256(rgb));
+        backgrounds_[i] = "48;5;" + std::to_string(nearest256(rgb));
+        break;
+    case ColourMode::indexed16:
+    case ColourMode::linuxConsole:
+        foregrounds_[i] = std::to_string((c < 8 ? 30 : 90) + ansi(c));
+        backgrounds_[i] = colours_ == ColourMode::linuxConsole ? std::to_string(40 + ansi(consoleBackground(c)))
+                                                               : std::to_string((c < 8 ? 40 : 100) + ansi(c));
+        break;
+    case ColourMode::plain: break;
+    }
+}
+
+// The least costly symbol among those of the font for a kind of cell, with
+// its first colour as foreground and as background; both where they cost
+// the same. Without colours the symbols ink the lit pixels in the terminal's
+// own, never swapped.
+void SymbolOutput::chooseWays(int kind, int quadrants, BlockSymbols symbols)
+{
+    const auto k = static_cast<std::size_t>(kind), q = static_cast<std::size_t>(quadrants);
+    int best = 1 << 30;
+    for (int swapped = 0; swapped <= (colours_ != ColourMode::plain ? 1 : 0); ++swapped) {
+        Choice choice{};
+        int least = 1 << 30;
+        for (int s = 0; s < 16; ++s) {
+            const int c = cost(quadrants, s, swapped != 0, kind / 2, kind % 2 != 0);
+            if ((symbols & (1u << s)) != 0 && c < least)
+                least = c, choice = {static_cast<std::uint8_t>(s), swapped != 0};
         }
+        if (least < best)
+            choiceCount_[k][q] = 0, best = least;
+        if (least == best)
+            choices_[k][q][choiceCount_[k][q]++] = choice;
+    }
 }
 
 std::string SymbolOutput::draw(const Frame& frame)
@@ -164,26 +190,13 @@ std::vector<std::uint32_t> SymbolOutput::cellsOf(const Frame& frame) const
     if (texts)
         clearTextCells(picture, frame, box);
     keepTwoColoursPerCell(picture, kSubCells, kSubCells);
-    const std::array<int, 16>& rank = rankByLuminance();
     const bool plain = colours_ == ColourMode::plain;
     std::vector<std::uint32_t> cells(static_cast<std::size_t>(box.columns) * box.rows);
     for (int row = 0; row < box.rows; ++row)
         for (int column = 0; column < box.columns; ++column) {
             const std::uint8_t* top = &picture.pixels[static_cast<std::size_t>(2 * row) * picture.width + 2 * column];
-            const std::uint8_t p[4] = {top[0], top[1], top[picture.width], top[picture.width + 1]};
-            int first = p[0], second = p[0];
-            for (const int c : p)
-                if (rank[static_cast<std::size_t>(c)] > rank[static_cast<std::size_t>(first)])
-                    first = c;
-            int quadrants = 0;
-            for (int i = 0; i < 4; ++i) {
-                const bool lit = plain ? p[i] != 0 : p[i] == first;
-                quadrants |= lit ? 1 << i : 0;
-                second = p[i] != first ? p[i] : second;
-            }
-            if (plain)
-                first = 15, second = 0;
-            cells[static_cast<std::size_t>(row) * box.columns + column] = blockCell(first, second, quadrants);
+            cells[static_cast<std::size_t>(row) * box.columns + column] =
+                blockCell({top[0], top[1], top[picture.width], top[picture.width + 1]}, plain);
         }
     if (texts)
         for (const CellText& t : textsInCells(frame, box))

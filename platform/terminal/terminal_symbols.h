@@ -34,6 +34,8 @@ private:
         int foreground = -1, background = -1;  // as sent; -1: the terminal's own
     };
 
+    void setParameters(int colour);
+    void chooseWays(int kind, int quadrants, BlockSymbols symbols);
     std::vector<std::uint32_t> cellsOf(const Frame& frame) const;
     void encodeRow(std::string& out, const std::uint32_t* cells, Colours& now) const;
     void encodeCell(std::string& out, std::uint32_t cell, Colours& now) const;
