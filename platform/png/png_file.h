@@ -34,4 +34,13 @@ bool writeFramePng(const std::string& path, const Frame& frame, std::string& rea
 // is found out too.
 bool canWriteFramesIn(const std::string& dir);
 
+// Whether every name the driver gives a file in dir (the frames and their
+// temporary names) is short enough for the system to take.
+bool frameNamesFit(const std::string& dir);
+
+// Removes from dir the temporary files of earlier runs that were killed while
+// one existed: only names of the driver's own pattern, and only those of a
+// process that no longer runs.
+void removeStaleTemporaries(const std::string& dir);
+
 }  // namespace platform

@@ -7,7 +7,10 @@
 // in the two calls that replace an older frame). Where the filesystem cannot
 // make such a file, it is written under a temporary name instead, with the
 // signals that would end the run held back until that name is gone again.
+// A temporary name that SIGKILL left behind is removed by the next run into
+// the folder, once the process it names is gone.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <png.h>
 #include <pthread.h>
@@ -15,10 +18,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/palette.h"
@@ -72,7 +78,7 @@ struct NamedTempFile {
     std::string path;
     FileHandle file{-1};
 
-    explicit NamedTempFile(const std::string& dir) : path(dir + "/.frame-XXXXXX")
+    explicit NamedTempFile(const std::string& dir) : path(dir + "/.frame-" + std::to_string(::getpid()) + "-XXXXXX")
     {
         file.fd = ::mkstemp(path.data());
         if (file.fd < 0)
@@ -140,6 +146,33 @@ int openUnnamed(const std::string& dir)
 // The filesystem or the kernel cannot make unnamed files (older kernels say
 // EISDIR), though the folder may well take named ones.
 bool unnamedUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR; }
+
+// Every temporary name is ".frame-PID-" and a suffix, PID the process that
+// made it: "N" from temporaryName, six letters and digits from mkstemp.
+constexpr std::string_view kTemporaryPrefix = ".frame-";
+// The longest name in a folder: the prefix, a PID, '-' and a counter.
+constexpr std::size_t kLongestName = kTemporaryPrefix.size() + 10 + 1 + 10;
+
+// The process a temporary name of ours belongs to; 0 for any other name.
+pid_t temporaryOwner(std::string_view name)
+{
+    if (!name.starts_with(kTemporaryPrefix))
+        return 0;
+    name.remove_prefix(kTemporaryPrefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash > 9 || dash == std::string_view::npos || dash + 1 == name.size())
+        return 0;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (i != dash && !std::isalnum(static_cast<unsigned char>(name[i])))
+            return 0;
+    pid_t pid = 0;
+    for (const char c : name.substr(0, dash)) {
+        if (c < '0' || c > '9')
+            return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
 
 // A temporary name in dir that no other process chooses.
 std::string temporaryName(const std::string& dir)
@@ -273,6 +306,28 @@ bool canWriteFramesIn(const std::string& dir)
     const SignalsHeld held;  // for as long as the probe has a name
     NamedTempFile temp(dir);
     return temp.file.fd >= 0 && writeAll(temp.file.fd, probe.data(), probe.size(), reason);
+}
+
+bool frameNamesFit(const std::string& dir)
+{
+    return dir.size() + 1 + kLongestName < PATH_MAX;  // PATH_MAX counts the final NUL
+}
+
+void removeStaleTemporaries(const std::string& dir)
+{
+    DIR* folder = ::opendir(dir.c_str());
+    if (folder == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const pid_t owner = temporaryOwner(entry->d_name);
+        if (owner <= 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH)
+            continue;  // not ours, or its process may still be writing it (EPERM: alive)
+        struct stat status {};
+        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode))
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
 }
 
 }  // namespace platform
