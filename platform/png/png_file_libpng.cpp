@@ -23,6 +23,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -268,14 +269,14 @@ std::string encodePng(const Frame& frame)
     image.flags = PNG_IMAGE_FLAG_FAST;
     image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
     // With 16 colormap entries libpng writes a 4-bit palette image.
-    // Written once into room for the largest possible result, then trimmed.
+    // Written once into room for the largest possible result, left
+    // uninitialised: most of it is never touched, so never paged in.
     png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
-    std::string png(size, '\0');
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, frame.pixels.data(), 0, colormap))
+    const std::unique_ptr<char[]> room(new char[size]);
+    if (!png_image_write_to_memory(&image, room.get(), &size, 0, frame.pixels.data(), 0, colormap))
         size = 0;
-    png.resize(size);
     png_image_free(&image);
-    return png;
+    return std::string(room.get(), size);
 }
 
 bool writeFramePng(const std::string& path, const Frame& frame, std::string& reason)
