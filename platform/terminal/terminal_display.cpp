@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +49,9 @@ public:
     ~TerminalDisplay() override
     {
         swallowLateAnswers();
-        session_.reset();  // the terminal back first
+        session_.reset();  // the terminal back first, then why it failed
+        if (outOfMemory_)
+            std::fputs("vgademo: not enough memory to draw in the terminal\n", stderr);
         output_.reset();
         chafa_.chafa_term_info_unref(info_);
     }
@@ -69,19 +73,28 @@ public:
         choose();
     }
 
+    // Running out of memory while drawing ends the run with status 1, and the
+    // reason is told once the terminal is back: on the alternate screen it
+    // would be wiped.
     void show(const Frame& frame) override
-    {
+    try {
+        if (outOfMemory_)
+            return;
         const bool same = frame.width == last_.width && frame.height == last_.height &&
                           frame.pixels == last_.pixels && frame.texts == last_.texts;
         if (same && drawn_)
             return;
         last_ = frame;
         draw(currentSize());
+    } catch (const std::bad_alloc&) {
+        outOfMemory_ = true;
     }
 
     Key readKey() override
-    {
+    try {
         for (;;) {
+            if (outOfMemory_)
+                return Key::quit(1);
             if (!keys_.empty()) {
                 const Key key = keys_.front();
                 keys_.pop_front();
@@ -96,6 +109,9 @@ public:
             if (!waitForInput())
                 return Key::quit(128 + SIGHUP);  // the terminal is gone
         }
+    } catch (const std::bad_alloc&) {
+        outOfMemory_ = true;
+        return Key::quit(1);
     }
 
 private:
@@ -257,6 +273,7 @@ private:
     int cellWidth_ = 0, cellHeight_ = 0;  // what the terminal told, where the kernel has no pixels
     ImageLimit limit_;
     bool drawn_ = false;
+    bool outOfMemory_ = false;
     Layout layout_;
     ColourMode outputColours_ = ColourMode::truecolor;
     std::unique_ptr<TerminalOutput> output_;  // draws layout_ in outputColours_
@@ -270,7 +287,7 @@ private:
 
 std::unique_ptr<Display> openTerminalDisplay(const std::string& arg, const Frame& /*frame*/,
                                              std::int16_t& error)
-{
+try {
     error = kGraphNotDetected;
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
         return nullptr;
@@ -297,6 +314,9 @@ std::unique_ptr<Display> openTerminalDisplay(const std::string& arg, const Frame
     display->start(*request, environment);
     error = kGraphOk;
     return display;
+} catch (const std::bad_alloc&) {
+    error = kGraphNoMemoryForDriver;  // the terminal is back by now
+    return nullptr;
 }
 
 }  // namespace platform

@@ -589,6 +589,26 @@ TEST_F(TerminalPixels, BlockSymbolsAreDrawnWhereMemoryIsShort)
     EXPECT_NE(run.screens[2].find("\033[97;40mLines"), std::string::npos);
 }
 
+// Where memory runs out while a picture is made (sixels 8 times the frame, on
+// 640 x 480 cells, in 16 MB of address space), the run ends with status 1 and
+// says why once the terminal is back, not on the alternate screen.
+TEST_F(TerminalPixels, RunningOutOfMemoryWhileDrawingIsToldOnceTheTerminalIsBack)
+{
+#ifdef VGADEMO_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than that";
+#endif
+    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal:sixel", "TERM=xterm"}, winsize{480, 640, 6400, 9600},
+                                std::vector<Sent>{{0ms, "\033[?62;4c"}}, 16 << 20);
+    EXPECT_EQ(run.status, 1);
+    std::string out;
+    for (const std::string& screen : run.screens)
+        out += screen;
+    const std::size_t restored = out.rfind("\033[?1049l");
+    const std::size_t said = out.find("vgademo: not enough memory to draw in the terminal");
+    ASSERT_NE(said, std::string::npos) << out;
+    EXPECT_LT(restored, said) << "said after the terminal is back";
+}
+
 // A terminal that says it is dumb gets no graphics: the driver does not open
 // there and sends it nothing, whether asked for or tried by the automatic
 // choice (which then has no driver left: the error line and status 10).
