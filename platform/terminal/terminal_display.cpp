@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/terminal/terminal_display.h"
 #include "platform/graphics.h"
@@ -48,7 +49,10 @@ public:
 
     ~TerminalDisplay() override
     {
-        swallowLateAnswers();
+        if (interrupted_ && session_)
+            session_->dropOutput();  // the rest of the picture is not waited for
+        else
+            swallowLateAnswers();
         session_.reset();  // the terminal back first, then why it failed
         if (outOfMemory_)
             std::fputs("vgademo: not enough memory to draw in the terminal\n", stderr);
@@ -95,6 +99,8 @@ public:
         for (;;) {
             if (outOfMemory_)
                 return Key::quit(1);
+            if (interrupted_)
+                return Key::quit(130);  // Ctrl-C while the terminal took no output
             if (!keys_.empty()) {
                 const Key key = keys_.front();
                 keys_.pop_front();
@@ -209,6 +215,8 @@ private:
         std::vector<Key> keys;
         if (ready == 0)
             decoder_.timeout(keys);
+        if (std::exchange(answeredWhileWriting_, false))
+            chooseAgain();
         if (fds[1].revents & POLLIN)
             onWake();
         keys_.insert(keys_.end(), keys.begin(), keys.end());
@@ -245,8 +253,8 @@ private:
     // the colours changed; otherwise what the output finds changed.
     void draw(const TerminalSize& size)
     {
-        if (last_.width <= 0 || last_.height <= 0)
-            return;  // nothing shown yet
+        if (last_.width <= 0 || last_.height <= 0 || interrupted_)
+            return;  // nothing shown yet, or the run ends
         const StopsHeld held;
         const Layout layout = layoutFor(pixels_, size, limit_, last_.width, last_.height);
         const bool whole = !drawn_ || !(layout == layout_) || colours_ != outputColours_;
@@ -259,7 +267,45 @@ private:
         }
         std::string out = whole ? "\033[0m\033[2J" : "";
         out += output_->draw(last_);
-        writeTerminal(out);
+        writeOutput(out);
+    }
+
+    // Writes out to the terminal. While the terminal takes no more, what it
+    // sends is read, so that a Ctrl-C is heard even when it never reads
+    // again: the rest is then dropped and the run ends.
+    void writeOutput(std::string_view out)
+    {
+        const int fd = session_->outputFd();
+        bool keysReadable = true;  // until the keyboard's end is read
+        while (!out.empty() && !interrupted_) {
+            const ssize_t n = ::write(fd, out.data(), out.size());
+            if (n > 0) {
+                out.remove_prefix(static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno != EINTR && errno != EAGAIN)
+                return;  // the terminal is gone: reading keys finds that out
+            if (n < 0 && errno == EINTR)
+                continue;
+            pollfd fds[2] = {{fd, POLLOUT, 0}, {STDIN_FILENO, POLLIN, 0}};
+            if (::poll(fds, keysReadable ? 2 : 1, -1) < 0 && errno != EINTR)
+                return;
+            if (keysReadable && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+                keysReadable = readWhileWriting();
+        }
+    }
+
+    // False once the keyboard can no longer be read.
+    bool readWhileWriting()
+    {
+        bool replied = false;
+        if (!readInput(&replied))
+            return false;
+        answeredWhileWriting_ = answeredWhileWriting_ || replied;  // the mode is chosen again after
+        for (const Key& key : keys_)
+            if (key.kind == Key::Kind::character && key.code == 3)
+                interrupted_ = true;
+        return true;
     }
 
     const ChafaLibrary& chafa_;
@@ -274,6 +320,8 @@ private:
     ImageLimit limit_;
     bool drawn_ = false;
     bool outOfMemory_ = false;
+    bool interrupted_ = false;          // Ctrl-C read while output waited
+    bool answeredWhileWriting_ = false;
     Layout layout_;
     ColourMode outputColours_ = ColourMode::truecolor;
     std::unique_ptr<TerminalOutput> output_;  // draws layout_ in outputColours_
