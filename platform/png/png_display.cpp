@@ -65,33 +65,20 @@ public:
     {
         std::error_code ec;
         for (auto it = made_.rbegin(); it != made_.rend(); ++it)
-            fs::remove(fs::path(dir_.native().substr(0, *it)), ec);
+            fs::remove(utf8Path(dir_.substr(0, *it)), ec);
     }
 
-    // Makes dir and every missing folder above it, from the top down, one
-    // name added at a time; false if one cannot be made. A folder that exists
-    // already says so without an error, so nothing is looked up twice.
-    bool make(const fs::path& dir)
+    // Makes dir and every missing folder above it; false if one cannot be made.
+    bool make(const std::string& dir)
     {
         dir_ = dir;
-        fs::path prefix;
-        std::error_code ec;
-        for (const fs::path& part : dir) {
-            prefix /= part;
-            if (!part.has_filename())
-                continue;  // the root, or the empty name after a final separator
-            if (fs::create_directory(prefix, ec))
-                made_.push_back(prefix.native().size());
-            else if (ec && !fs::is_directory(prefix, ec))
-                return false;  // (a share's root may refuse even to be made again)
-        }
-        return fs::is_directory(dir, ec);
+        return makeFolders(dir, made_);
     }
 
     void keep() { made_.clear(); }
 
 private:
-    fs::path dir_;
+    std::string dir_;
     std::vector<std::size_t> made_;  // the length of each made folder's name in dir_, outermost first
 };
 
@@ -104,7 +91,7 @@ try {
     if (dir.empty() || !frameNamesFit(dir))
         return nullptr;
     MadeFolders made;
-    if (!made.make(utf8Path(dir)) || !canWriteFramesIn(dir))
+    if (!made.make(dir) || !canWriteFramesIn(dir))
         return nullptr;
     made.keep();
     removeStaleTemporaries(dir);

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -27,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/palette.h"
 #include "platform/png/png_file.h"
@@ -307,6 +309,31 @@ bool canWriteFramesIn(const std::string& dir)
     const SignalsHeld held;  // for as long as the probe has a name
     NamedTempFile temp(dir);
     return temp.file.fd >= 0 && writeAll(temp.file.fd, probe.data(), probe.size(), reason);
+}
+
+// Each folder is made and opened relative to the one above it, so each step
+// costs its own name's length, not the path's.
+bool makeFolders(const std::string& dir, std::vector<std::size_t>& made)
+{
+    FileHandle at(dir.starts_with('/') ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD);
+    if (at.fd == -1)
+        return false;
+    for (std::size_t start = 0; start < dir.size();) {
+        const std::size_t end = std::min(dir.find('/', start), dir.size());
+        if (end > start) {
+            const std::string name = dir.substr(start, end - start);
+            if (::mkdirat(at.fd, name.c_str(), 0777) == 0)
+                made.push_back(end);
+            else if (errno != EEXIST)
+                return false;
+            FileHandle next(::openat(at.fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (next.fd < 0)
+                return false;  // not a folder, or not one to go into
+            std::swap(at.fd, next.fd);
+        }
+        start = end + 1;
+    }
+    return true;
 }
 
 bool frameNamesFit(const std::string& dir)

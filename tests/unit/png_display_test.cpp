@@ -83,6 +83,7 @@ TEST_F(PngDriver, DirectoriesThatCannotBeUsedFailWithIoError)
         (dir_ / "file" / "sub").string(),     // cannot be created
         "/proc/vgademo-cannot-exist",
         (dir_ / "new" / "deeper" / std::string(300, 'x')).string(),  // the last name too long
+        dir_.string() + "//new//deeper//" + std::string(300, 'x'),  // the same, separators doubled
     };
     for (const std::string& dir : cases) {
         ::setenv("VGADEMO_DRIVER", ("png:" + dir).c_str(), 1);
