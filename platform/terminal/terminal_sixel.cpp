@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/frame_reduction.h"
 #include "platform/palette.h"
 
 namespace platform {
@@ -36,24 +35,27 @@ void appendRun(std::string& out, char sixel, int count)
         out.append(static_cast<std::size_t>(count), sixel);
 }
 
-// One band of six rows: for each colour, its sixel bits at each column, and
-// whether it occurs at all. Made in one pass over the band's pixels.
+// One band of six rows of the frame scaled by scale: for each colour, its
+// sixel bits at each column, and whether it occurs at all. Made in one pass
+// over the frame's pixels that the band covers, without the scaled frame.
 struct Band {
     std::array<std::vector<std::uint8_t>, 16> bits;
     std::array<bool, 16> used{};
 
-    void take(const Frame& frame, int top)
+    void take(const Frame& frame, int scale, int top)
     {
         used.fill(false);
         for (std::vector<std::uint8_t>& b : bits)
-            b.assign(static_cast<std::size_t>(frame.width), 0);
-        for (int dy = 0; dy < kBandHeight && top + dy < frame.height; ++dy) {
-            const std::uint8_t* row = &frame.pixels[static_cast<std::size_t>(top + dy) * frame.width];
+            b.assign(static_cast<std::size_t>(frame.width) * scale, 0);
+        for (int dy = 0; dy < kBandHeight && top + dy < frame.height * scale; ++dy) {
+            const std::uint8_t* row = &frame.pixels[static_cast<std::size_t>((top + dy) / scale) * frame.width];
             for (int x = 0; x < frame.width; ++x) {
                 const std::uint8_t colour = row[x];
                 if (colour >= bits.size())
                     continue;  // no palette colour: left unpainted
-                bits[colour][static_cast<std::size_t>(x)] |= static_cast<std::uint8_t>(1 << dy);
+                std::uint8_t* at = &bits[colour][static_cast<std::size_t>(x) * scale];
+                for (int i = 0; i < scale; ++i)
+                    at[i] |= static_cast<std::uint8_t>(1 << dy);
                 used[colour] = true;
             }
         }
@@ -96,15 +98,15 @@ std::string colourRow(const std::vector<std::uint8_t>& bits)
 
 }  // namespace
 
-std::string encodeSixel(const Frame& frame)
+std::string encodeSixel(const Frame& frame, int scale)
 {
     // P2 = 1: pixels no colour names keep what is beneath (there are none).
-    std::string out = "\033P0;1;0q\"1;1;" + std::to_string(frame.width) + ';' +
-                      std::to_string(frame.height);
+    const int width = frame.width * scale, height = frame.height * scale;
+    std::string out = "\033P0;1;0q\"1;1;" + std::to_string(width) + ';' + std::to_string(height);
     appendPalette(out);
     Band band;
-    for (int top = 0; top < frame.height; top += kBandHeight) {
-        band.take(frame, top);
+    for (int top = 0; top < height; top += kBandHeight) {
+        band.take(frame, scale, top);
         bool first = true;
         for (std::size_t colour = 0; colour < kPalette.size(); ++colour) {
             if (!band.used[colour])
@@ -117,7 +119,7 @@ std::string encodeSixel(const Frame& frame)
             out += '#' + std::to_string(colour) + row;
             first = false;
         }
-        if (top + kBandHeight < frame.height)
+        if (top + kBandHeight < height)
             out += '-';
     }
     out += "\033\\";
@@ -126,11 +128,7 @@ std::string encodeSixel(const Frame& frame)
 
 std::string SixelOutput::draw(const Frame& frame)
 {
-    const Frame picture = frameForLayout(frame, layout_);
-    const int scale = layout_.scale;
-    return cursorTo(layout_.left, layout_.top) +
-           encodeSixel(scale == 1 ? picture
-                                  : reduceFrame(picture, picture.width * scale, picture.height * scale));
+    return cursorTo(layout_.left, layout_.top) + encodeSixel(frameForLayout(frame, layout_), layout_.scale);
 }
 
 }  // namespace platform

@@ -304,6 +304,16 @@ TEST_F(TerminalPixels, KittyImagesArePngsOfTheExactFrames)
         ASSERT_TRUE(frame) << "screen " << i + 1;
         EXPECT_EQ(frame->pixels, frames_.at(static_cast<std::size_t>(i)).pixels) << "screen " << i + 1;
     }
+
+    // Where the frame fits twice, each pixel is 2 x 2 of the image.
+    const PtyRun large = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=xterm-kitty"}, winsize{60, 200, 2000, 1200});
+    const auto frame = framePng(lastKittyPng(large.screens.at(0)));
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->width, 1280);
+    ASSERT_EQ(frame->height, 960);
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 1280; ++x)
+            ASSERT_EQ(frame->at(x, y), frames_[0].at(x / 2, y / 2)) << x << "," << y;
 }
 
 TEST_F(TerminalPixels, Iterm2ImagesArePngsOfTheExactFrames)
