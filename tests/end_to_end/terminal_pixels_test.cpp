@@ -599,6 +599,19 @@ TEST_F(TerminalPixels, BlockSymbolsAreDrawnWhereMemoryIsShort)
     EXPECT_NE(run.screens[2].find("\033[97;40mLines"), std::string::npos);
 }
 
+// The block symbols are UTF-8 whatever the locale: C, POSIX, Latin-1 or one
+// that is not installed.
+TEST_F(TerminalPixels, BlockSymbolsAreUtf8InAnyLocale)
+{
+    for (const char* locale : {"LANG=C", "LC_ALL=POSIX", "LANG=de_DE.ISO-8859-1", "LANG=xx_YY.UTF-16"}) {
+        const PtyRun run =
+            runOnPty({"VGADEMO_DRIVER=terminal", "TERM=xterm-256color", "COLORTERM=truecolor", locale}, kSize,
+                     "\033[?62c");
+        EXPECT_EQ(run.status, 0) << locale;
+        EXPECT_NE(run.screens.at(0).find("\u2590"), std::string::npos) << locale << ": the vertical axis";
+    }
+}
+
 // Where memory runs out while a picture is made (sixels 8 times the frame, on
 // 640 x 480 cells, in 16 MB of address space), the run ends with status 1 and
 // says why once the terminal is back, not on the alternate screen.
