@@ -19,6 +19,8 @@ bool load(ChafaLibrary& chafa)
     complete = complete && chafa.name != nullptr;
     VGADEMO_CHAFA_FUNCTIONS(VGADEMO_CHAFA_LOOKUP)
     VGADEMO_CHAFA_LOOKUP(g_string_free)
+    VGADEMO_CHAFA_LOOKUP(g_log_set_default_handler)
+    VGADEMO_CHAFA_LOOKUP(g_log_default_handler)
 #undef VGADEMO_CHAFA_LOOKUP
     if (!complete)
         return false;

@@ -25,6 +25,9 @@ struct ChafaLibrary {
 #undef VGADEMO_CHAFA_POINTER
     // GLib's, through libchafa, which links it: frees what chafa_canvas_print made.
     gchar* (*g_string_free)(GString* string, gboolean freeSegment);
+    // GLib's handler of its messages, and its own, to pass on to.
+    GLogFunc (*g_log_set_default_handler)(GLogFunc handler, gpointer data);
+    void (*g_log_default_handler)(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data);
 };
 
 // The library, loaded on the first call and kept, and set to draw on the

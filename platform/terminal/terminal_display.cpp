@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <new>
 #include <optional>
@@ -43,6 +44,24 @@ namespace platform {
 
 namespace {
 
+// GLib ends the process at a fatal error, a failed allocation in libchafa
+// among them, by SIGTRAP, after saying why on the alternate screen, where it
+// is wiped. Here the terminal is put back first, the reason said after it,
+// and the run ends with status 1. Other messages go on to GLib's handler.
+void onGLibMessage(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer chafa)
+{
+    if (!(level & G_LOG_LEVEL_ERROR)) {
+        static_cast<const ChafaLibrary*>(chafa)->g_log_default_handler(domain, level, message, nullptr);
+        return;
+    }
+    if (message != nullptr && std::strstr(message, "failed to allocate") != nullptr)
+        endSessionNow("vgademo: not enough memory to draw in the terminal\n", 1);
+    static char line[512];  // nothing allocated: memory may be what failed
+    std::snprintf(line, sizeof line, "vgademo: %s: %s\n", domain != nullptr ? domain : "GLib",
+                  message != nullptr ? message : "fatal error");
+    endSessionNow(line, 1);
+}
+
 class TerminalDisplay final : public Display {
 public:
     TerminalDisplay(const ChafaLibrary& chafa, ChafaTermInfo* info) : chafa_(chafa), info_(info) {}
@@ -53,6 +72,8 @@ public:
             session_->dropOutput();  // the rest of the picture is not waited for
         else
             swallowLateAnswers();
+        if (previousGLibHandler_ != nullptr)
+            chafa_.g_log_set_default_handler(previousGLibHandler_, nullptr);
         session_.reset();  // the terminal back first, then why it failed
         if (outOfMemory_)
             std::fputs("vgademo: not enough memory to draw in the terminal\n", stderr);
@@ -63,7 +84,13 @@ public:
     TerminalDisplay(const TerminalDisplay&) = delete;
     TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
-    bool enter() { return session_.emplace().enter(); }
+    bool enter()
+    {
+        if (!session_.emplace().enter())
+            return false;
+        previousGLibHandler_ = chafa_.g_log_set_default_handler(onGLibMessage, const_cast<ChafaLibrary*>(&chafa_));
+        return true;
+    }
 
     // Probes the terminal and chooses the mode from what it answers within a
     // short wait and from the environment. Answers that come later are read
@@ -311,6 +338,7 @@ private:
     const ChafaLibrary& chafa_;
     ChafaTermInfo* info_;
     std::optional<TerminalSession> session_;
+    GLogFunc previousGLibHandler_ = nullptr;
     ModeRequest request_;
     TerminalEnvironment environment_;
     TerminalProbe probe_;
