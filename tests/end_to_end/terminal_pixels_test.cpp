@@ -612,16 +612,18 @@ TEST_F(TerminalPixels, BlockSymbolsAreUtf8InAnyLocale)
     }
 }
 
-// Where memory runs out while a picture is made (sixels 8 times the frame, on
-// 640 x 480 cells, in 16 MB of address space), the run ends with status 1 and
-// says why once the terminal is back, not on the alternate screen.
+// Where memory runs out while a picture is made (no allocation of 512 KiB or
+// more succeeds, and block symbols on 640 x 480 cells need them), the run
+// ends with status 1 and says why once the terminal is back, not on the
+// alternate screen, whether the C++ library or GLib found out.
 TEST_F(TerminalPixels, RunningOutOfMemoryWhileDrawingIsToldOnceTheTerminalIsBack)
 {
 #ifdef VGADEMO_SANITIZED
-    GTEST_SKIP() << "the sanitizers reserve far more address space than that";
+    GTEST_SKIP() << "the sanitizers' allocator cannot be replaced by a preloaded one";
 #endif
-    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal:sixel", "TERM=xterm"}, winsize{480, 640, 6400, 9600},
-                                std::vector<Sent>{{0ms, "\033[?62;4c"}}, 16 << 20);
+    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal:truecolor", "TERM=xterm-256color",
+                                 std::string("LD_PRELOAD=") + NO_LARGE_ALLOCATIONS_PATH},
+                                winsize{480, 640, 0, 0}, "\033[?62c");
     EXPECT_EQ(run.status, 1);
     std::string out;
     for (const std::string& screen : run.screens)
