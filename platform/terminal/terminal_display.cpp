@@ -231,6 +231,8 @@ private:
     // pieces is no keys.
     bool waitForInput()
     {
+        if (std::exchange(answeredWhileWriting_, false))
+            chooseAgain();  // answers that came while a picture was written
         constexpr int kEscWaitMs = 50;
         int wait = -1;
         if (decoder_.pending())
@@ -242,8 +244,6 @@ private:
         std::vector<Key> keys;
         if (ready == 0)
             decoder_.timeout(keys);
-        if (std::exchange(answeredWhileWriting_, false))
-            chooseAgain();
         if (fds[1].revents & POLLIN)
             onWake();
         keys_.insert(keys_.end(), keys.begin(), keys.end());

@@ -106,13 +106,12 @@ TEST(TerminalSlowLink, AnswersStillOnTheirWayAreNotLeftForTheShell)
 
 // The program in true colour on a pseudo-terminal of 640 x 480 cells, the
 // test playing the terminal on master; its pid.
-pid_t startOnLargeTerminal(int& master)
+pid_t startOnLargeTerminal(int& master, const char* driver = "VGADEMO_DRIVER=terminal:truecolor")
 {
     winsize size{480, 640, 0, 0};
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) {
-        testing_support::setOnlyEnvironment(
-            {"VGADEMO_DRIVER=terminal:truecolor", "TERM=xterm-256color", "COLORTERM=truecolor"});
+        testing_support::setOnlyEnvironment({driver, "TERM=xterm-256color", "COLORTERM=truecolor"});
         ::execl(VGADEMO_PATH, VGADEMO_PATH, static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -196,6 +195,26 @@ TEST(TerminalSlowLink, CtrlCEndsTheDemoWhileTheTerminalReadsNothing)
     EXPECT_TRUE(rest.ends_with("\033[?25h\033[?1049l")) << "the terminal put back last";
     EXPECT_LT(rest.size(), whole.size()) << "the rest of the picture dropped";
     ::close(master);
+}
+
+// Answers that arrive while the terminal takes no output, in the middle of
+// the first picture, are read there and count: once the terminal reads
+// again, the picture is drawn anew in the mode they choose (sixels).
+TEST(TerminalSlowLink, AnswersReadWhileOutputWaitsChooseTheModeAgain)
+{
+    int master = -1;
+    const pid_t pid = startOnLargeTerminal(master, "VGADEMO_DRIVER=terminal");
+    ASSERT_GT(pid, 0);
+    readUntil(master, "\033[c");
+    std::this_thread::sleep_for(1s);  // block symbols, until the terminal is full
+    const std::string answers = "\033[6;20;10t" + kXtermAnswers;
+    [[maybe_unused]] ssize_t n = ::write(master, answers.data(), answers.size());
+    std::this_thread::sleep_for(300ms);
+    const std::string out = readUntil(master, "\033P0;1;0q", 1s);
+    n = ::write(master, "\003", 1);
+    EXPECT_EQ(endOf(pid, 10s), 130);
+    ::close(master);
+    EXPECT_NE(out.find("\033P0;1;0q"), std::string::npos) << "no sixels after the answers";
 }
 
 }  // namespace
