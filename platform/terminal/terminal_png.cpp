@@ -29,21 +29,21 @@ void packRow(const Frame& frame, int y, int scale, std::vector<png_byte>& row)
     }
 }
 
-// The frame enlarged by scale as a 4-bit indexed PNG, written a row at a
-// time, so that no more than a row of the enlarged image is ever held. The
-// buffers are the caller's: libpng reports an error by a jump back here.
-bool writeScaledPng(const Frame& frame, int scale, std::vector<png_byte>& row, std::string& out)
+// The frame enlarged by scale, and where its PNG goes: one row of the
+// enlarged image at a time, and the bytes made.
+struct ScaledPng {
+    const Frame& frame;
+    int scale;
+    std::vector<png_byte>& row;
+    std::string& out;
+};
+
+void writeScaledRows(png_structp png, png_infop info, const ScaledPng& image)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &out, appendTo, nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width * scale),
-                 static_cast<png_uint_32>(frame.height * scale), 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_write_fn(png, &image.out, appendTo, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.frame.width * image.scale),
+                 static_cast<png_uint_32>(image.frame.height * image.scale), 4, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[kPalette.size()];
     for (std::size_t i = 0; i < kPalette.size(); ++i)
         palette[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
@@ -52,12 +52,26 @@ bool writeScaledPng(const Frame& frame, int scale, std::vector<png_byte>& row, s
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_NO_FILTERS);
     png_set_compression_level(png, 3);
     png_write_info(png, info);
-    for (int y = 0; y < frame.height; ++y) {
-        packRow(frame, y, scale, row);
-        for (int i = 0; i < scale; ++i)
-            png_write_row(png, row.data());
+    for (int y = 0; y < image.frame.height; ++y) {
+        packRow(image.frame, y, image.scale, image.row);
+        for (int i = 0; i < image.scale; ++i)
+            png_write_row(png, image.row.data());
     }
     png_write_end(png, info);
+}
+
+// The enlarged frame as a 4-bit indexed PNG, so that no more than a row of it
+// is ever held. libpng reports an error by a jump back here, so nothing here
+// changes after the jump is set.
+bool writeScaledPng(const ScaledPng& image)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    writeScaledRows(png, info, image);
     png_destroy_write_struct(&png, &info);
     return true;
 }
@@ -70,7 +84,7 @@ std::string encodeFramePng(const Frame& frame, int scale)
         return encodePng(frame);
     std::vector<png_byte> row((static_cast<std::size_t>(frame.width) * scale + 1) / 2);
     std::string out;
-    if (!writeScaledPng(frame, scale, row, out))
+    if (!writeScaledPng({frame, scale, row, out}))
         out.clear();
     return out;
 }
