@@ -7,7 +7,7 @@
 //
 // The frame is shown with exact pixels where the terminal speaks a graphics
 // protocol (kitty, iTerm2, sixels) and its cell size in pixels is known;
-// otherwise as block symbols drawn by libchafa. The picture is fitted again
+// otherwise as block symbols (terminal_symbols.h). The picture is fitted again
 // when the terminal is resized while a key is awaited.
 
 #include <poll.h>
@@ -18,7 +18,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <new>
 #include <optional>
@@ -44,27 +43,9 @@ namespace platform {
 
 namespace {
 
-// GLib ends the process at a fatal error, a failed allocation in libchafa
-// among them, by SIGTRAP, after saying why on the alternate screen, where it
-// is wiped. Here the terminal is put back first, the reason said after it,
-// and the run ends with status 1. Other messages go on to GLib's handler.
-void onGLibMessage(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer chafa)
-{
-    if (!(level & G_LOG_LEVEL_ERROR)) {
-        static_cast<const ChafaLibrary*>(chafa)->g_log_default_handler(domain, level, message, nullptr);
-        return;
-    }
-    if (message != nullptr && std::strstr(message, "failed to allocate") != nullptr)
-        endSessionNow("vgademo: not enough memory to draw in the terminal\n", 1);
-    static char line[512];  // nothing allocated: memory may be what failed
-    std::snprintf(line, sizeof line, "vgademo: %s: %s\n", domain != nullptr ? domain : "GLib",
-                  message != nullptr ? message : "fatal error");
-    endSessionNow(line, 1);
-}
-
 class TerminalDisplay final : public Display {
 public:
-    TerminalDisplay(const ChafaLibrary& chafa, ChafaTermInfo* info) : chafa_(chafa), info_(info) {}
+    TerminalDisplay() = default;
 
     ~TerminalDisplay() override
     {
@@ -72,25 +53,15 @@ public:
             session_->dropOutput();  // the rest of the picture is not waited for
         else
             swallowLateAnswers();
-        if (previousGLibHandler_ != nullptr)
-            chafa_.g_log_set_default_handler(previousGLibHandler_, nullptr);
         session_.reset();  // the terminal back first, then why it failed
         if (outOfMemory_)
             std::fputs("vgademo: not enough memory to draw in the terminal\n", stderr);
-        output_.reset();
-        chafa_.chafa_term_info_unref(info_);
     }
 
     TerminalDisplay(const TerminalDisplay&) = delete;
     TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
-    bool enter()
-    {
-        if (!session_.emplace().enter())
-            return false;
-        previousGLibHandler_ = chafa_.g_log_set_default_handler(onGLibMessage, const_cast<ChafaLibrary*>(&chafa_));
-        return true;
-    }
+    bool enter() { return session_.emplace().enter(); }
 
     // Probes the terminal and chooses the mode from what it answers within a
     // short wait and from the environment. Answers that come later are read
@@ -198,6 +169,13 @@ private:
     // cell size and image limit from the answers (0 where none came).
     void choose()
     {
+        if (!databaseAdded_ && needsDatabase(request_, environment_, probe_.answers())) {
+            // Loaded only now: libchafa, GLib and PCRE2 take longer to load
+            // than the first picture takes to draw.
+            databaseAdded_ = true;
+            if (const ChafaLibrary* chafa = chafaLibrary())
+                addDatabase(*chafa, environ, environment_);
+        }
         const TerminalPlan plan =
             planTerminal(request_, environment_, probe_.answers(), kernelTerminalSize());
         session_->setNote(plan.mode.note);
@@ -290,7 +268,7 @@ private:
         if (whole) {
             layout_ = layout;
             outputColours_ = colours_;
-            output_ = makeTerminalOutput(layout_, colours_, chafa_, info_);
+            output_ = makeTerminalOutput(layout_, colours_, environment_.symbols);
         }
         std::string out = whole ? "\033[0m\033[2J" : "";
         out += output_->draw(last_);
@@ -335,12 +313,10 @@ private:
         return true;
     }
 
-    const ChafaLibrary& chafa_;
-    ChafaTermInfo* info_;
     std::optional<TerminalSession> session_;
-    GLogFunc previousGLibHandler_ = nullptr;
     ModeRequest request_;
     TerminalEnvironment environment_;
+    bool databaseAdded_ = false;
     TerminalProbe probe_;
     PixelMode pixels_ = PixelMode::symbols;
     ColourMode colours_ = ColourMode::truecolor;
@@ -378,13 +354,9 @@ try {
     if (term != nullptr && std::string_view(term) == "dumb")
         return nullptr;
 
-    const ChafaLibrary* chafa = chafaLibrary();
-    if (chafa == nullptr)
-        return nullptr;
-    TerminalEnvironment environment;
-    ChafaTermInfo* info = detectTerminal(*chafa, environ, environment);
+    const TerminalEnvironment environment = describeEnvironment();
 
-    auto display = std::make_unique<TerminalDisplay>(*chafa, info);
+    auto display = std::make_unique<TerminalDisplay>();
     if (!display->enter())
         return nullptr;
     display->start(*request, environment);

@@ -296,13 +296,6 @@ void TerminalSession::dropOutput()
     ::tcflush(STDOUT_FILENO, TCOFLUSH);
 }
 
-void endSessionNow(std::string_view text, int status)
-{
-    restoreTerminal();
-    writeAll(STDERR_FILENO, text.data(), text.size());
-    ::_exit(status);
-}
-
 void writeTerminal(std::string_view text)
 {
     writeAll(STDOUT_FILENO, text.data(), text.size());

@@ -72,11 +72,6 @@ private:
     struct sigaction previousStop_ {};
 };
 
-// Puts the terminal back, writes the session's note and then text to
-// standard error, and ends the process at once with status: for a failure
-// that leaves nothing to go back to. Calls nothing that allocates.
-[[noreturn]] void endSessionNow(std::string_view text, int status);
-
 // Writes all of it to standard output, as far as the terminal takes it.
 // Async-signal-safe.
 void writeTerminal(std::string_view text);
