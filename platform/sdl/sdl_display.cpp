@@ -166,6 +166,8 @@ bool WindowDisplay::startSdl(bool automatic)
     // driver stack (and its start-up cost) out of the process.
     sdl_->SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     sdl_->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (lists(backends, "x11"))
+        ignoreRefusedWakeUps();
     sdlStarted_ = true;
     if (sdl_->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
