@@ -27,6 +27,7 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/sdl_x11.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/window_placement.h"
 
 namespace platform {
@@ -119,6 +120,7 @@ public:
 
 private:
     bool startSdl(bool automatic);
+    void setIcon();
     void upload(const Frame& frame, SDL_Texture* texture);
     SDL_Texture* reducedTexture(int width, int height);
     void paint();
@@ -197,6 +199,7 @@ bool WindowDisplay::open(const Frame& frame, bool automatic)
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr)
         return false;
+    setIcon();
     renderer_ = sdl_->SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr)
         return false;
@@ -208,6 +211,20 @@ bool WindowDisplay::open(const Frame& frame, bool automatic)
     sdl_->SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     sdl_->SDL_StartTextInput();
     return true;
+}
+
+// The sine icon, where the desktop shows one; SDL keeps a copy.
+void WindowDisplay::setIcon()
+{
+    IconPixels icon = windowIcon();
+    if (icon.argb.empty())
+        return;
+    SDL_Surface* surface = sdl_->SDL_CreateRGBSurfaceWithFormatFrom(icon.argb.data(), icon.width, icon.height, 32,
+                                                                     icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr)
+        return;
+    sdl_->SDL_SetWindowIcon(window_, surface);
+    sdl_->SDL_FreeSurface(surface);
 }
 
 WindowDisplay::~WindowDisplay()

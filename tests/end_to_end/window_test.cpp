@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -222,6 +223,48 @@ TEST_F(WindowDemo, EveryTypedCharacterIsOneKey)
     window_.press({"alt+a"});
     ASSERT_EQ(window_.waitForScreen(frames_[2]), "") << "Lines after Alt+a";
     window_.press({"EuroSign"});
+    window_.expectExit(0);
+}
+
+// An icon file's picture of the width given as ImageMagick reads it,
+// 0xAARRGGBB a pixel; empty if it has none.
+std::vector<unsigned long> iconPicture(SdlWindow& window, const std::string& icon, int width)
+{
+    std::istringstream widths(window.tool({"identify", "-format", "%w\\n", icon}));
+    int index = 0;
+    for (std::string line; std::getline(widths, line) && line != std::to_string(width);)
+        ++index;
+    const std::string rgba =
+        window.tool({"convert", icon + "[" + std::to_string(index) + "]", "-depth", "8", "RGBA:-"});
+    std::vector<unsigned long> argb;
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const auto byte = [&](std::size_t at) { return static_cast<unsigned long>(static_cast<unsigned char>(rgba[i + at])); };
+        argb.push_back(byte(3) << 24 | byte(0) << 16 | byte(1) << 8 | byte(2));
+    }
+    return argb;
+}
+
+// The window manager finds the Windows program's sine icon at 64 pixels on
+// the window (_NET_WM_ICON: width, height, then the pixels).
+TEST_F(WindowDemo, HasTheSineIcon)
+{
+    ASSERT_EQ(window_.waitForScreen(frames_[0]), "") << "Sin";
+    std::istringstream property(
+        window_.tool({"xprop", "-id", window_.id(), "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"}));
+    std::string name, equals;
+    property >> name >> equals;
+    ASSERT_EQ(name, "_NET_WM_ICON(CARDINAL)") << "no icon";
+    std::vector<unsigned long> values;
+    for (std::string value; std::getline(property, value, ',');)
+        values.push_back(std::stoul(value));
+    ASSERT_GE(values.size(), 2u);
+    EXPECT_EQ(values[0], 64u);
+    EXPECT_EQ(values[1], 64u);
+    const std::vector<unsigned long> expected = iconPicture(window_, VGADEMO_ICON_PATH, 64);
+    ASSERT_EQ(expected.size(), 64u * 64u);
+    EXPECT_TRUE(std::equal(values.begin() + 2, values.end(), expected.begin(), expected.end()))
+        << "the icon's pixels differ from the icon file's";
+    window_.press({"space", "space", "space"});
     window_.expectExit(0);
 }
 
