@@ -121,6 +121,7 @@ public:
 private:
     bool startSdl(bool automatic);
     void setIcon();
+    SDL_Rect windowPlace(const Frame& frame) const;
     void upload(const Frame& frame, SDL_Texture* texture);
     SDL_Texture* reducedTexture(int width, int height);
     void paint();
@@ -183,6 +184,22 @@ bool WindowDisplay::startSdl(bool automatic)
     return true;
 }
 
+// Where the window opens: the frame at the largest whole scale that fits the
+// desktop's work area, or below the frame's size the largest rectangle of its
+// shape (shown reduced), centred in the work area so that all of it is on the
+// screen.
+SDL_Rect WindowDisplay::windowPlace(const Frame& frame) const
+{
+    SDL_Rect usable{};
+    if (sdl_->SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        const Placement place = placeFrame(usable.w, usable.h, frame.width, frame.height);
+        if (place.width > 0 && place.height > 0)
+            return {usable.x + place.x, usable.y + place.y, place.width, place.height};
+    }
+    return {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), frame.width,
+            frame.height};
+}
+
 bool WindowDisplay::open(const Frame& frame, bool automatic)
 {
     if (!startSdl(automatic))
@@ -190,13 +207,9 @@ bool WindowDisplay::open(const Frame& frame, bool automatic)
 
     frameWidth_ = frame.width;
     frameHeight_ = frame.height;
-    SDL_Rect usable{};
-    const int scale = sdl_->SDL_GetDisplayUsableBounds(0, &usable) == 0
-                          ? windowScale(usable.w, usable.h, frame.width, frame.height)
-                          : 1;
-    window_ = sdl_->SDL_CreateWindow("vgademo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               frame.width * scale, frame.height * scale,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const SDL_Rect place = windowPlace(frame);
+    window_ = sdl_->SDL_CreateWindow("vgademo", place.x, place.y, place.w, place.h,
+                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr)
         return false;
     setIcon();
