@@ -308,16 +308,19 @@ SDL_Texture* WindowDisplay::reducedTexture(int width, int height)
     return reduced_;
 }
 
-// One present: black, and the frame in its place at the drawable's size:
-// scaled up by a whole factor, or reduced pixel for pixel to a smaller place.
+// One present: black where the frame leaves bars, and the frame in its place
+// at the drawable's size: scaled up by a whole factor, or reduced pixel for
+// pixel to a smaller place.
 void WindowDisplay::paint()
 {
     int width = 0;
     int height = 0;
     sdl_->SDL_GetRendererOutputSize(renderer_, &width, &height);
     const Placement place = placeFrame(width, height, frameWidth_, frameHeight_);
-    sdl_->SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    sdl_->SDL_RenderClear(renderer_);
+    if (place.width < width || place.height < height) {  // bars to paint black
+        sdl_->SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        sdl_->SDL_RenderClear(renderer_);
+    }
     if (place.width > 0 && place.height > 0) {
         SDL_Texture* texture = texture_;
         if (place.width < frameWidth_ || place.height < frameHeight_)
