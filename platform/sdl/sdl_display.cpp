@@ -27,6 +27,7 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/sdl_x11.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/window_placement.h"
 
 namespace platform {
@@ -119,6 +120,8 @@ public:
 
 private:
     bool startSdl(bool automatic);
+    void setIcon();
+    SDL_Rect windowPlace(const Frame& frame) const;
     void upload(const Frame& frame, SDL_Texture* texture);
     SDL_Texture* reducedTexture(int width, int height);
     void paint();
@@ -166,6 +169,8 @@ bool WindowDisplay::startSdl(bool automatic)
     // driver stack (and its start-up cost) out of the process.
     sdl_->SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     sdl_->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (lists(backends, "x11"))
+        ignoreRefusedWakeUps();
     sdlStarted_ = true;
     if (sdl_->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
@@ -179,6 +184,22 @@ bool WindowDisplay::startSdl(bool automatic)
     return true;
 }
 
+// Where the window opens: the frame at the largest whole scale that fits the
+// desktop's work area, or below the frame's size the largest rectangle of its
+// shape (shown reduced), centred in the work area so that all of it is on the
+// screen.
+SDL_Rect WindowDisplay::windowPlace(const Frame& frame) const
+{
+    SDL_Rect usable{};
+    if (sdl_->SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        const Placement place = placeFrame(usable.w, usable.h, frame.width, frame.height);
+        if (place.width > 0 && place.height > 0)
+            return {usable.x + place.x, usable.y + place.y, place.width, place.height};
+    }
+    return {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), frame.width,
+            frame.height};
+}
+
 bool WindowDisplay::open(const Frame& frame, bool automatic)
 {
     if (!startSdl(automatic))
@@ -186,15 +207,12 @@ bool WindowDisplay::open(const Frame& frame, bool automatic)
 
     frameWidth_ = frame.width;
     frameHeight_ = frame.height;
-    SDL_Rect usable{};
-    const int scale = sdl_->SDL_GetDisplayUsableBounds(0, &usable) == 0
-                          ? windowScale(usable.w, usable.h, frame.width, frame.height)
-                          : 1;
-    window_ = sdl_->SDL_CreateWindow("vgademo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               frame.width * scale, frame.height * scale,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const SDL_Rect place = windowPlace(frame);
+    window_ = sdl_->SDL_CreateWindow("vgademo", place.x, place.y, place.w, place.h,
+                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr)
         return false;
+    setIcon();
     renderer_ = sdl_->SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr)
         return false;
@@ -206,6 +224,20 @@ bool WindowDisplay::open(const Frame& frame, bool automatic)
     sdl_->SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     sdl_->SDL_StartTextInput();
     return true;
+}
+
+// The sine icon, where the desktop shows one; SDL keeps a copy.
+void WindowDisplay::setIcon()
+{
+    IconPixels icon = windowIcon();
+    if (icon.argb.empty())
+        return;
+    SDL_Surface* surface = sdl_->SDL_CreateRGBSurfaceWithFormatFrom(icon.argb.data(), icon.width, icon.height, 32,
+                                                                     icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr)
+        return;
+    sdl_->SDL_SetWindowIcon(window_, surface);
+    sdl_->SDL_FreeSurface(surface);
 }
 
 WindowDisplay::~WindowDisplay()
@@ -276,16 +308,19 @@ SDL_Texture* WindowDisplay::reducedTexture(int width, int height)
     return reduced_;
 }
 
-// One present: black, and the frame in its place at the drawable's size:
-// scaled up by a whole factor, or reduced pixel for pixel to a smaller place.
+// One present: black where the frame leaves bars, and the frame in its place
+// at the drawable's size: scaled up by a whole factor, or reduced pixel for
+// pixel to a smaller place.
 void WindowDisplay::paint()
 {
     int width = 0;
     int height = 0;
     sdl_->SDL_GetRendererOutputSize(renderer_, &width, &height);
     const Placement place = placeFrame(width, height, frameWidth_, frameHeight_);
-    sdl_->SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    sdl_->SDL_RenderClear(renderer_);
+    if (place.width < width || place.height < height) {  // bars to paint black
+        sdl_->SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        sdl_->SDL_RenderClear(renderer_);
+    }
     if (place.width > 0 && place.height > 0) {
         SDL_Texture* texture = texture_;
         if (place.width < frameWidth_ || place.height < frameHeight_)
