@@ -104,12 +104,12 @@ bool showsNothing(std::string_view backend)
     return backend == "dummy" || backend == "evdev" || backend == "offscreen";
 }
 
-class WindowDisplay final : public Display {
+class SdlDisplay final : public Display {
 public:
-    WindowDisplay() = default;
-    WindowDisplay(const WindowDisplay&) = delete;
-    WindowDisplay& operator=(const WindowDisplay&) = delete;
-    ~WindowDisplay() override;
+    SdlDisplay() = default;
+    SdlDisplay(const SdlDisplay&) = delete;
+    SdlDisplay& operator=(const SdlDisplay&) = delete;
+    ~SdlDisplay() override;
 
     // Opens SDL, the hidden window, its renderer and texture; false if any
     // fails. Chosen automatically, it gives up on an X server that does not
@@ -146,7 +146,7 @@ private:
 // SDL's video, on the first backend that starts. Ctrl-C is watched from
 // before: a server that accepted the connection and never answers holds
 // SDL's start for good.
-bool WindowDisplay::startSdl(bool automatic)
+bool SdlDisplay::startSdl(bool automatic)
 {
     const std::string backends = backendsToTry();
     if (backends.empty())
@@ -188,7 +188,7 @@ bool WindowDisplay::startSdl(bool automatic)
 // desktop's work area, or below the frame's size the largest rectangle of its
 // shape (shown reduced), centred in the work area so that all of it is on the
 // screen.
-SDL_Rect WindowDisplay::windowPlace(const Frame& frame) const
+SDL_Rect SdlDisplay::windowPlace(const Frame& frame) const
 {
     SDL_Rect usable{};
     if (sdl_->SDL_GetDisplayUsableBounds(0, &usable) == 0) {
@@ -200,7 +200,7 @@ SDL_Rect WindowDisplay::windowPlace(const Frame& frame) const
             frame.height};
 }
 
-bool WindowDisplay::open(const Frame& frame, bool automatic)
+bool SdlDisplay::open(const Frame& frame, bool automatic)
 {
     if (!startSdl(automatic))
         return false;
@@ -227,7 +227,7 @@ bool WindowDisplay::open(const Frame& frame, bool automatic)
 }
 
 // The sine icon, where the desktop shows one; SDL keeps a copy.
-void WindowDisplay::setIcon()
+void SdlDisplay::setIcon()
 {
     IconPixels icon = windowIcon();
     if (icon.argb.empty())
@@ -240,7 +240,7 @@ void WindowDisplay::setIcon()
     sdl_->SDL_FreeSurface(surface);
 }
 
-WindowDisplay::~WindowDisplay()
+SdlDisplay::~SdlDisplay()
 {
     if (interrupt_)
         interrupt_->stopWaking();  // nothing may push events into a closing SDL
@@ -258,7 +258,7 @@ WindowDisplay::~WindowDisplay()
     }
 }
 
-void WindowDisplay::show(const Frame& frame)
+void SdlDisplay::show(const Frame& frame)
 {
     lastShown_ = &frame;
     upload(frame, texture_);
@@ -267,7 +267,7 @@ void WindowDisplay::show(const Frame& frame)
     paint();
 }
 
-void WindowDisplay::upload(const Frame& frame, SDL_Texture* texture)
+void SdlDisplay::upload(const Frame& frame, SDL_Texture* texture)
 {
     void* pixels = nullptr;
     int pitch = 0;
@@ -283,7 +283,7 @@ void WindowDisplay::upload(const Frame& frame, SDL_Texture* texture)
 
 // The last frame shown, reduced to the size given, made again only when the
 // frame or the size changed; nullptr if SDL has no texture for it.
-SDL_Texture* WindowDisplay::reducedTexture(int width, int height)
+SDL_Texture* SdlDisplay::reducedTexture(int width, int height)
 {
     if (lastShown_ == nullptr)
         return nullptr;
@@ -311,7 +311,7 @@ SDL_Texture* WindowDisplay::reducedTexture(int width, int height)
 // One present: black where the frame leaves bars, and the frame in its place
 // at the drawable's size: scaled up by a whole factor, or reduced pixel for
 // pixel to a smaller place.
-void WindowDisplay::paint()
+void SdlDisplay::paint()
 {
     int width = 0;
     int height = 0;
@@ -333,7 +333,7 @@ void WindowDisplay::paint()
 }
 
 // Ctrl-C is answered first, also when keys typed before it are still queued.
-Key WindowDisplay::readKey()
+Key SdlDisplay::readKey()
 {
     for (;;) {
         if (interrupt_->interrupted())
@@ -349,7 +349,7 @@ Key WindowDisplay::readKey()
     }
 }
 
-void WindowDisplay::handle(const SDL_Event& event)
+void SdlDisplay::handle(const SDL_Event& event)
 {
     if (event.type == SDL_WINDOWEVENT) {
         switch (event.window.event) {
@@ -377,7 +377,7 @@ namespace {
 
 std::unique_ptr<Display> openWindow(const Frame& frame, bool automatic, std::int16_t& error)
 {
-    auto display = std::make_unique<WindowDisplay>();
+    auto display = std::make_unique<SdlDisplay>();
     if (!display->open(frame, automatic)) {
         error = kGraphNotDetected;
         return nullptr;  // the display's destructor releases what was opened
@@ -388,13 +388,13 @@ std::unique_ptr<Display> openWindow(const Frame& frame, bool automatic, std::int
 
 }  // namespace
 
-std::unique_ptr<Display> openWindowDisplay(const std::string& /*arg*/, const Frame& frame,
+std::unique_ptr<Display> openSdlDisplay(const std::string& /*arg*/, const Frame& frame,
                                            std::int16_t& error)
 {
     return openWindow(frame, false, error);
 }
 
-std::unique_ptr<Display> openWindowDisplayAutomatically(const std::string& /*arg*/, const Frame& frame,
+std::unique_ptr<Display> openSdlDisplayAutomatically(const std::string& /*arg*/, const Frame& frame,
                                                         std::int16_t& error)
 {
     return openWindow(frame, true, error);
