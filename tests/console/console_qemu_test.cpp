@@ -104,6 +104,7 @@ struct Guest {
     bool withoutLibdrm = false;
     int screenWidth = 0, screenHeight = 0;  // the screen's one mode, by its EDID; 0 for QEMU's own
     bool otherMaster = false;              // another program holds the card's master first
+    std::string signal;                    // sent to the demo at signal(): "TERM"
 };
 
 std::string commaList(const std::vector<std::string>& items)
@@ -126,7 +127,8 @@ public:
                              " vgademo.env=" + commaList(guest.environment) +
                              (guest.user != 0 ? " vgademo.user=" + std::to_string(guest.user) : "") +
                              (guest.capture ? " vgademo.capture=1" : "") +
-                             (guest.otherMaster ? " vgademo.other-master=1" : "");
+                             (guest.otherMaster ? " vgademo.other-master=1" : "") +
+                             (guest.signal.empty() ? "" : " vgademo.signal=" + guest.signal);
         if (guest.screenWidth > 0)
             append += " drm.edid_firmware=edid/screen.bin";
         qemu_.emplace(std::vector<std::string>{testing_support::findInPath("qemu-system-x86_64"), "-nodefaults",
@@ -203,6 +205,8 @@ public:
     }
 
     void key(const std::string& name) { monitor_->command("sendkey " + name); }
+    // Has the guest send the demo the signal its command line names.
+    void signal() { serial_->send("signal"); }
 
     // The demo's status and what it wrote (with capture), once it has ended;
     // the screen after it, then the guest powers off.
@@ -333,6 +337,30 @@ TEST_F(Console, ByNamePictureBackAfterAnotherConsoleRightLeadsToLinesCtrlCEnds13
     EXPECT_EQ(ending.status, 130);
     expectConsoleBack(*machine, ending);
 }
+
+// A signal whose default ends the process: the console back first, then the
+// status of that signal, as without the demo.
+struct SignalCase {
+    std::string name;
+    int status;
+};
+
+class ConsoleSignals : public Console, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(ConsoleSignals, TheConsoleBackThenTheSignalsStatus)
+{
+    ConsoleMachine* machine = boot(bochs([](Guest& g) { g.signal = GetParam().name; }));
+    ASSERT_NE(machine, nullptr);
+    ASSERT_EQ(machine->waitForPicture(640, 480, linuxFrame(1), {0, 0, 640, 480}), "");
+    machine->signal();
+    const ConsoleMachine::Ending ending = machine->end();
+    EXPECT_EQ(ending.status, GetParam().status);
+    expectConsoleBack(*machine, ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ConsoleSignals,
+                         ::testing::Values(SignalCase{"TERM", 128 + 15}, SignalCase{"SEGV", 128 + 11}),
+                         [](const auto& info) { return info.param.name; });
 
 // A screen that does not offer 640 × 480: the console's mode, the frame at
 // the largest whole scale, centred with black bars; on a smaller screen, the
