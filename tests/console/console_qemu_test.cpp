@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,7 @@ TEST_F(Console, ByNamePictureBackAfterAnotherConsoleRightLeadsToLinesCtrlCEnds13
 struct SignalCase {
     std::string name;
     int status;
+    friend void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ConsoleSignals : public Console, public ::testing::WithParamInterface<SignalCase> {};
@@ -368,6 +370,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, ConsoleSignals,
 struct ScaledCase {
     std::string name;
     int width, height;
+    friend void PrintTo(const ScaledCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ConsoleScreens : public Console, public ::testing::WithParamInterface<ScaledCase> {};
@@ -402,6 +405,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ConsoleScreens,
 struct FallbackCase {
     std::string name;
     Guest guest;
+    friend void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ConsoleFallbacks : public Console, public ::testing::WithParamInterface<FallbackCase> {};
@@ -437,6 +441,7 @@ struct ErrorCase {
     std::string name;
     Guest guest;
     std::string output;
+    friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ConsoleErrors : public Console, public ::testing::WithParamInterface<ErrorCase> {};
