@@ -106,6 +106,7 @@ struct Guest {
     int screenWidth = 0, screenHeight = 0;  // the screen's one mode, by its EDID; 0 for QEMU's own
     bool otherMaster = false;              // another program holds the card's master first
     std::string signal;                    // sent to the demo at signal(): "TERM"
+    std::string terminal;                  // the demo's terminal where not tty1: "ttyS2", the third serial line
 };
 
 std::string commaList(const std::vector<std::string>& items)
@@ -129,7 +130,8 @@ public:
                              (guest.user != 0 ? " vgademo.user=" + std::to_string(guest.user) : "") +
                              (guest.capture ? " vgademo.capture=1" : "") +
                              (guest.otherMaster ? " vgademo.other-master=1" : "") +
-                             (guest.signal.empty() ? "" : " vgademo.signal=" + guest.signal);
+                             (guest.signal.empty() ? "" : " vgademo.signal=" + guest.signal) +
+                             (guest.terminal.empty() ? "" : " vgademo.terminal=" + guest.terminal);
         if (guest.screenWidth > 0)
             append += " drm.edid_firmware=edid/screen.bin";
         qemu_.emplace(std::vector<std::string>{testing_support::findInPath("qemu-system-x86_64"), "-nodefaults",
@@ -140,11 +142,15 @@ public:
                                                "file:" + (scratch_ / "kernel.log").string(), "-chardev",
                                                "socket,id=line,path=" + (scratch_ / "serial").string() +
                                                    ",server=on,wait=on",
-                                               "-serial", "chardev:line", "-monitor",
+                                               "-serial", "chardev:line", "-chardev",
+                                               "socket,id=terminal,path=" + (scratch_ / "terminal").string() +
+                                                   ",server=on,wait=off",
+                                               "-serial", "chardev:terminal", "-monitor",
                                                "unix:" + (scratch_ / "monitor").string() + ",server,nowait"},
                       std::vector<std::string>{}, scratch_ / "qemu.out");
         serial_.emplace(scratch_ / "serial", 20s);
         monitor_.emplace(scratch_ / "monitor");
+        terminal_.emplace(scratch_ / "terminal", 10s);
         if (!serial_->connected() || !monitor_->connected() || serial_->line(120s) != "READY")
             return;
         before_ = screen();
@@ -206,6 +212,8 @@ public:
     }
 
     void key(const std::string& name) { monitor_->command("sendkey " + name); }
+    // The third serial line, the demo's terminal where the guest says so.
+    testing_support::SerialLine& terminal() { return *terminal_; }
     // Has the guest send the demo the signal its command line names.
     void signal() { serial_->send("signal"); }
 
@@ -251,6 +259,7 @@ private:
     std::optional<Child> qemu_;
     std::optional<testing_support::SerialLine> serial_;
     std::optional<testing_support::QemuMonitor> monitor_;
+    std::optional<testing_support::SerialLine> terminal_;
     std::optional<Frame> before_;
     bool started_ = false;
 };
@@ -336,6 +345,26 @@ TEST_F(Console, ByNamePictureBackAfterAnotherConsoleRightLeadsToLinesCtrlCEnds13
     machine->key("ctrl-c");
     const ConsoleMachine::Ending ending = machine->end();
     EXPECT_EQ(ending.status, 130);
+    expectConsoleBack(*machine, ending);
+}
+
+// Not on a virtual console (a serial line here, as SSH would be a
+// pseudo-terminal), the automatic choice leaves the card alone, though it is
+// there: the terminal driver draws on the line, and the console's screen
+// never changes.
+TEST_F(Console, OnASerialLineTheTerminalDriverAndTheConsoleUntouched)
+{
+    ConsoleMachine* machine = boot(bochs([](Guest& g) { g.terminal = "ttyS2"; }));
+    ASSERT_NE(machine, nullptr);
+    const std::string drawn = machine->terminal().bytesUntil("Sin", 60s);
+    EXPECT_TRUE(drawn.ends_with("Sin")) << "the terminal driver drew no first screen on the line: " << drawn;
+    EXPECT_TRUE(machine->screen()->pixels == machine->before()->pixels) << "the console's screen changed";
+    for (int n = 1; n <= 3; ++n)
+        machine->terminal().send("");  // Enter
+    // Read as a terminal would, or the line holds the demo back.
+    EXPECT_TRUE(machine->terminal().bytesUntil("\033[?1049l", 60s).ends_with("\033[?1049l")) << "the terminal not put back";
+    const ConsoleMachine::Ending ending = machine->end();
+    EXPECT_EQ(ending.status, 0);
     expectConsoleBack(*machine, ending);
 }
 

@@ -15,7 +15,9 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "platform/display.h"
 #include "platform/palette.h"
@@ -127,6 +129,27 @@ public:
                 return std::nullopt;
             buffer_.append(bytes, static_cast<std::size_t>(n));
         }
+    }
+
+    // What comes up to and with the marker; all that came if the limit passes first.
+    std::string bytesUntil(std::string_view marker, std::chrono::duration<double> limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        std::size_t end;
+        while ((end = buffer_.find(marker)) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd fd{fd_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+                return std::exchange(buffer_, {});
+            char chunk[4096];
+            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            if (n <= 0)
+                return std::exchange(buffer_, {});
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+        std::string got = buffer_.substr(0, end + marker.size());
+        buffer_.erase(0, end + marker.size());
+        return got;
     }
 
     // Every line read so far, for a failure's message.
