@@ -97,22 +97,28 @@ void DrmCard::keepConsoleCrtc(const drmModeRes& resources)
         consoleMode_ = crtc->mode;
         drm_.drmModeFreeCrtc(crtc);
     }
-    consoleConnectors_.clear();
+    consoleConnectors_ = connectorsOnCrtc(resources);
+    if (consoleCrtc_.fb_id != 0) {
+        consoleCrtc_.set_connectors_ptr = reinterpret_cast<std::uintptr_t>(consoleConnectors_.data());
+        consoleCrtc_.count_connectors = static_cast<std::uint32_t>(consoleConnectors_.size());
+    }
+}
+
+std::vector<std::uint32_t> DrmCard::connectorsOnCrtc(const drmModeRes& resources)
+{
+    std::vector<std::uint32_t> connectors;
     for (int i = 0; i < resources.count_connectors; ++i) {
         drmModeConnector* connector = drm_.drmModeGetConnector(fd_, resources.connectors[i]);
         if (connector == nullptr)
             continue;
         if (drmModeEncoder* encoder = drm_.drmModeGetEncoder(fd_, connector->encoder_id)) {
             if (encoder->crtc_id == crtc_)
-                consoleConnectors_.push_back(connector->connector_id);
+                connectors.push_back(connector->connector_id);
             drm_.drmModeFreeEncoder(encoder);
         }
         drm_.drmModeFreeConnector(connector);
     }
-    if (consoleCrtc_.fb_id != 0) {
-        consoleCrtc_.set_connectors_ptr = reinterpret_cast<std::uintptr_t>(consoleConnectors_.data());
-        consoleCrtc_.count_connectors = static_cast<std::uint32_t>(consoleConnectors_.size());
-    }
+    return connectors;
 }
 
 bool DrmCard::chooseMode(const drmModeConnector& connector, int frameWidth, int frameHeight)

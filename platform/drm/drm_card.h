@@ -42,9 +42,9 @@ public:
     const drm_mode_crtc& consoleCrtc() const { return consoleCrtc_; }
 
 private:
-    bool findOutput(const drmModeRes& resources);
     std::uint32_t crtcFor(const drmModeRes& resources, const drmModeConnector& connector);
     void keepConsoleCrtc(const drmModeRes& resources);
+    std::vector<std::uint32_t> connectorsOnCrtc(const drmModeRes& resources);
     bool chooseMode(const drmModeConnector& connector, int frameWidth, int frameHeight);
     bool becomeMaster();
     bool makeBuffer();
