@@ -101,6 +101,7 @@ struct Guest {
     std::vector<std::string> modules;      // the DRM modules loaded: "bochs"
     std::vector<std::string> environment;  // the demo's, beside TERM=linux
     int user = 0;                          // who runs it: 0 for root
+    bool videoGroup = false;               // the user is in the group that owns the card
     bool capture = false;                  // its output sent back rather than on tty1
     bool withoutLibdrm = false;
     int screenWidth = 0, screenHeight = 0;  // the screen's one mode, by its EDID; 0 for QEMU's own
@@ -128,6 +129,7 @@ public:
         std::string append = "console=ttyS0 rdinit=/init panic=-1 vgademo.modules=" + commaList(guest.modules) +
                              " vgademo.env=" + commaList(guest.environment) +
                              (guest.user != 0 ? " vgademo.user=" + std::to_string(guest.user) : "") +
+                             (guest.videoGroup ? " vgademo.video=1" : "") +
                              (guest.capture ? " vgademo.capture=1" : "") +
                              (guest.otherMaster ? " vgademo.other-master=1" : "") +
                              (guest.signal.empty() ? "" : " vgademo.signal=" + guest.signal) +
@@ -323,6 +325,21 @@ TEST_F(Console, ChosenByItselfShowsEachScreenAt640x480ThenTheConsoleIsBack)
         ASSERT_EQ(machine->waitForPicture(640, 480, linuxFrame(n), {0, 0, 640, 480}), "");
         machine->key("spc");
     }
+    const ConsoleMachine::Ending ending = machine->end();
+    EXPECT_EQ(ending.status, 0);
+    expectConsoleBack(*machine, ending);
+}
+
+TEST_F(Console, AUserInTheVideoGroupGetsTheConsolesGraphics)
+{
+    ConsoleMachine* machine = boot(bochs([](Guest& g) {
+        g.user = 1000;
+        g.videoGroup = true;
+    }));
+    ASSERT_NE(machine, nullptr);
+    ASSERT_EQ(machine->waitForPicture(640, 480, linuxFrame(1), {0, 0, 640, 480}), "");
+    for (int n = 1; n <= 3; ++n)
+        machine->key("spc");
     const ConsoleMachine::Ending ending = machine->end();
     EXPECT_EQ(ending.status, 0);
     expectConsoleBack(*machine, ending);
