@@ -9,7 +9,7 @@
 #ifdef VGADEMO_GDI_DRIVER
 #include "platform/gdi/gdi_display.h"
 #endif
-#ifdef VGADEMO_WINDOW_DRIVER
+#ifdef VGADEMO_SDL_DRIVER
 #include "platform/sdl/sdl_display.h"
 #endif
 #ifdef VGADEMO_DRM_DRIVER
@@ -27,8 +27,8 @@ constexpr DisplayDriver kDrivers[] = {
 #ifdef VGADEMO_GDI_DRIVER
     {"window", true, openGdiDisplay},
 #endif
-#ifdef VGADEMO_WINDOW_DRIVER
-    {"window", true, openWindowDisplay, openWindowDisplayAutomatically},
+#ifdef VGADEMO_SDL_DRIVER
+    {"window", true, openSdlDisplay, openSdlDisplayAutomatically},
 #endif
 #ifdef VGADEMO_DRM_DRIVER
     {"drm", true, openDrmDisplay, openDrmDisplayAutomatically, kDrmLibraryFile},
