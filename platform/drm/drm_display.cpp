@@ -20,7 +20,7 @@
 #include "platform/drm/drm_console.h"
 #include "platform/drm/drm_library.h"
 #include "platform/drm/drm_screen.h"
-#include "platform/graphics.h"
+#include "platform/error_codes.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_session.h"
 
