@@ -1,6 +1,6 @@
 // The table of built-in display drivers, in the order of the automatic choice.
-// The window and terminal drivers are in it where the build found their
-// libraries (see the root CMakeLists.txt); the png driver always is. The
+// The window, console graphics and terminal drivers are in it where the build
+// found their libraries (see the root CMakeLists.txt); the png driver always is. The
 // Windows program (cmake/windows.cmake) has its own window driver
 // and no terminal driver.
 
@@ -11,6 +11,9 @@
 #endif
 #ifdef VGADEMO_SDL_DRIVER
 #include "platform/sdl/sdl_display.h"
+#endif
+#ifdef VGADEMO_DRM_DRIVER
+#include "platform/drm/drm_display.h"
 #endif
 #ifdef VGADEMO_TERMINAL_DRIVER
 #include "platform/terminal/terminal_display.h"
@@ -26,6 +29,9 @@ constexpr DisplayDriver kDrivers[] = {
 #endif
 #ifdef VGADEMO_SDL_DRIVER
     {"window", true, openSdlDisplay, openSdlDisplayAutomatically},
+#endif
+#ifdef VGADEMO_DRM_DRIVER
+    {"drm", true, openDrmDisplay, openDrmDisplayAutomatically, kDrmLibraryFile},
 #endif
 #ifdef VGADEMO_TERMINAL_DRIVER
     {"terminal", true, openTerminalDisplay},
