@@ -18,7 +18,9 @@ target_link_libraries(vga_drivers PUBLIC vga_driver_web)
 # starts main itself (INVOKE_RUN=0) to learn its exit status. The demo reads
 # keys only while the display is open, so getch's fallback to standard input,
 # and the file system behind it, is never used (FILESYSTEM=0 leaves it out).
+# The memory grows with the picture the driver draws: a phone's may be 40 MB.
 target_link_options(vgademo PRIVATE
+  -sALLOW_MEMORY_GROWTH=1
   -sASYNCIFY
   -sENVIRONMENT=web
   -sFILESYSTEM=0

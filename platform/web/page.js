@@ -1,7 +1,7 @@
 // The page around the demo: it loads and starts the program, fits the picture
-// to the window in whole device pixels (or, where even one device pixel per
-// VGA pixel does not fit, has the driver draw it reduced at the size it is
-// shown), names the screen in a quiet line under it (and to screen readers),
+// to the window in whole device pixels (or, on a phone and where even one
+// device pixel per VGA pixel does not fit, has the driver draw it at the size
+// it is shown), names the screen in a quiet line under it (and to screen readers),
 // hands keys and presses on the page to the browser driver
 // (platform/web/web_display.cpp), and says in the page why the demo could not
 // start when it cannot. window.vgademo tells a test how the run went. Only
@@ -55,18 +55,20 @@ const failureStart = () => run.screen ? "The demo stopped: " : "The demo could n
 // How many device pixels wide and high the picture can be in the room given
 // (in CSS pixels). Where 640 x 480 device pixels fit, a whole number of device
 // pixels per VGA pixel, so that every pixel is the same size at any ratio of
-// device to CSS pixels; in a smaller room (a small window or phone) the whole
-// picture in fewer device pixels, which the driver then draws reduced, pixel
-// for pixel, so that every line stays (reduced: true).
+// device to CSS pixels; but where that would leave the picture well short of
+// the room on a dense screen (a phone, whose ratio is 2 or more), and in a
+// room smaller than the frame, the whole room at any size, which the driver
+// then draws itself at that size (drawn: true): enlarged, each VGA pixel at
+// least one device pixel, or reduced, pixel for pixel, so every line stays.
+const kFilledShare = 0.85;
 function pictureSize(width, height, ratio) {
   const across = width * ratio / frame.width, down = height * ratio / frame.height;
   const fits = Math.min(across, down) + 1e-6;
-  if (fits >= 1) {
-    const scale = Math.floor(fits);
-    return {width: frame.width * scale, height: frame.height * scale, reduced: false};
-  }
+  const scale = Math.floor(fits);
+  if (scale >= 1 && (ratio < 2 || scale / fits >= kFilledShare))
+    return {width: frame.width * scale, height: frame.height * scale, drawn: false};
   return {width: Math.max(1, Math.floor(frame.width * fits)), height: Math.max(1, Math.floor(frame.height * fits)),
-          reduced: true};
+          drawn: true};
 }
 
 // The smallest number of CSS pixels that is also a whole number of device
@@ -80,8 +82,12 @@ function alignment(ratio) {
 }
 
 // Places the picture, centred, with the quiet line under it where that costs
-// the picture nothing, and has the driver draw it again where its size in
-// device pixels changed below the frame's.
+// the picture nothing, and has the driver draw it again where the size it
+// draws it at changed. The canvas is given its size in device pixels as CSS
+// pixels and scaled down by the ratio: a box of 640 / 3 CSS pixels is laid out
+// a little short (chromium snaps it to 213 CSS pixels under device emulation,
+// 639 device pixels), a transform is not, so every engine shows it on whole
+// device pixels.
 function fit() {
   const ratio = devicePixelRatio || 1;
   const width = document.documentElement.clientWidth;
@@ -98,13 +104,14 @@ function fit() {
     Math.max(0, Math.min(Math.round((room - size) / 2 / step), Math.floor((room - size) / step)) * step);
   const left = centred(width, pictureWidth);
   const top = centred(height - (lineShown ? line : 0), pictureHeight);
-  canvas.style.width = pictureWidth + "px";
-  canvas.style.height = pictureHeight + "px";
+  canvas.style.width = picture.width + "px";
+  canvas.style.height = picture.height + "px";
+  canvas.style.transform = `scale(${1 / ratio})`;
   canvas.style.left = left + "px";
   canvas.style.top = top + "px";
   status.style.top = top + pictureHeight + "px";
   status.classList.toggle("unseen", !lineShown);
-  const drawn = picture.reduced ? [picture.width, picture.height] : [0, 0];  // 0: at the frame's own size
+  const drawn = picture.drawn ? [picture.width, picture.height] : [0, 0];  // 0: at the frame's own size
   if (drawn[0] !== Module.pictureWidth || drawn[1] !== Module.pictureHeight) {
     [Module.pictureWidth, Module.pictureHeight] = drawn;
     if (keyName)

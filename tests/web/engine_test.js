@@ -179,20 +179,32 @@ function axesWhole(image) {
          range(image.width).some(x => range(image.height).every(y => lit(x, y)));
 }
 
-// In a window where 640 x 480 device pixels do not fit, the picture is drawn
-// reduced at its real size, one canvas pixel per device pixel, as the
-// reduction makes it: every line kept, both axes whole. Where they fit, at a
-// whole scale, even if the line under the picture must go.
-const smallWindows = [
+// Where 640 x 480 device pixels fit, the picture is at the largest whole
+// number of device pixels per pixel that fits, even if the line under it must
+// go; but at a ratio of 2 or more, where that would leave it under 85 % of
+// the room (a phone), and where they do not fit, it is drawn at its real size,
+// one canvas pixel per device pixel, as the enlargement or reduction makes it:
+// every line kept, both axes whole. At every ratio it lands on whole device
+// pixels, no column or row dropped or doubled.
+const layouts = [
   {viewport: {width: 320, height: 480}, ratio: 1, size: {width: 320, height: 240}},
-  {viewport: {width: 360, height: 640}, ratio: 1.75, size: {width: 630, height: 472}},
   {viewport: {width: 639, height: 479}, ratio: 1, size: {width: 638, height: 479}},
+  {viewport: {width: 1024, height: 800}, ratio: 1.25, size: {width: 1280, height: 960}},
   {viewport: {width: 1000, height: 500}, ratio: 1.5, size: {width: 640, height: 480}},
+  {viewport: {width: 360, height: 640}, ratio: 1.75, size: {width: 630, height: 472}},
+  {viewport: {width: 1024, height: 800}, ratio: 1.75, size: {width: 1280, height: 960}},
+  {viewport: {width: 700, height: 560}, ratio: 2, size: {width: 1280, height: 960}},
+  {viewport: {width: 800, height: 600}, ratio: 2, size: {width: 1600, height: 1200}, drawn: true},
+  {viewport: {width: 230, height: 400}, ratio: 3, size: {width: 640, height: 480}},
+  {viewport: {width: 412, height: 915}, ratio: 2.625, size: {width: 1081, height: 811}, drawn: true},
+  {viewport: {width: 390, height: 844}, ratio: 3, size: {width: 1170, height: 877}, drawn: true},
+  {viewport: {width: 844, height: 390}, ratio: 3, size: {width: 1560, height: 1170}, drawn: true},
+  {viewport: {width: 640, height: 600}, ratio: 3, size: {width: 1920, height: 1440}},
 ];
-for (const {viewport, ratio, size} of smallWindows) {
-  const whole = size.width === 640;
+for (const {viewport, ratio, size, drawn} of layouts) {
+  const scale = size.width % 640 === 0 && !drawn ? size.width / 640 : 0;
   test(`${engine}: ${viewport.width} x ${viewport.height} at ratio ${ratio}: ` +
-       (whole ? "one device pixel per pixel" : `drawn reduced to ${size.width} x ${size.height}`),
+       (scale ? `${scale} device pixels per pixel` : `drawn at ${size.width} x ${size.height}`),
        {skip}, async t => {
     if (ratio !== 1 && !browser.setsRatio)
       return t.skip(`${engine}'s driver cannot set a device-pixel ratio of ${ratio}`);
@@ -200,19 +212,39 @@ for (const {viewport, ratio, size} of smallWindows) {
     const inner = await page.evaluate(() => [innerWidth, innerHeight]);
     if (inner[0] !== viewport.width || inner[1] !== viewport.height)
       return t.skip(`${engine}'s window is no smaller than ${inner[0]} x ${inner[1]}`);
-    const expected = whole ? frames : reducedFrames(framesDir, size.width, size.height);
+    const expected = scale ? frames : reducedFrames(framesDir, size.width, size.height);
     for (const [i, name] of ["Sin", "Cos", "Lines"].entries()) {
       assert.equal(await waitForCanvas(page, expected[i]), "", name);
       if (i < 2)
         assert.ok(axesWhole(expected[i]), name + ": the axes are whole");
       const place = await pictureOnScreen(page);
       assert.deepEqual([place.width, place.height], [size.width, size.height], name + " on screen");
-      assert.equal(differenceInside(decodePng(await page.screenshot()), expected[i], place), "", name + " on screen");
+      assert.ok(place.x >= 0 && place.y >= 0 && place.x + place.width <= Math.ceil(viewport.width * ratio) &&
+                place.y + place.height <= Math.ceil(viewport.height * ratio), name + " inside the window");
+      const screenshot = decodePng(await page.screenshot());
+      assert.equal(differenceInside(screenshot, expected[i], place), "", name + " on screen");
+      assert.equal(litAround(screenshot, place), "", name + ": black around the picture");
       await page.press("Space");
     }
     assert.equal(await exitStatus(page), 0);
     await finish(page);
   });
+}
+
+// The first lit pixel of the ring one pixel wide around the place, inside the
+// image ("" if none): a column or row drawn once too often.
+function litAround(image, place) {
+  const lit = (x, y) => x >= 0 && y >= 0 && x < image.width && y < image.height &&
+                        image.data.subarray(4 * (y * image.width + x), 4 * (y * image.width + x) + 3).some(c => c);
+  for (let x = place.x - 1; x <= place.x + place.width; ++x)
+    for (const y of [place.y - 1, place.y + place.height])
+      if (lit(x, y))
+        return `${x},${y} is lit`;
+  for (let y = place.y; y < place.y + place.height; ++y)
+    for (const x of [place.x - 1, place.x + place.width])
+      if (lit(x, y))
+        return `${x},${y} is lit`;
+  return "";
 }
 
 // é and € are one key each (the demo moves on one screen), not none, not two.
