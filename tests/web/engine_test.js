@@ -206,7 +206,7 @@ for (const {viewport, ratio, size, drawn} of layouts) {
   test(`${engine}: ${viewport.width} x ${viewport.height} at ratio ${ratio}: ` +
        (scale ? `${scale} device pixels per pixel` : `drawn at ${size.width} x ${size.height}`),
        {skip}, async t => {
-    if (ratio !== 1 && !browser.setsRatio)
+    if (!browser.setsRatio(ratio))
       return t.skip(`${engine}'s driver cannot set a device-pixel ratio of ${ratio}`);
     const page = await openDemo(t, viewport, ratio);
     const inner = await page.evaluate(() => [innerWidth, innerHeight]);
