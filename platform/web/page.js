@@ -10,6 +10,7 @@
 "use strict";
 document.documentElement.classList.add("scripted");
 addEventListener("DOMContentLoaded", () => document.querySelectorAll(".unscripted").forEach(line => line.remove()));
+document.getElementById("early").remove();
 
 // The site's other files; the build gives each a name that changes with its content.
 const files = {program: "vgademo.js", wasm: "vgademo.wasm", style: "vgademo.css", icon: "icon.svg"};
@@ -18,7 +19,8 @@ const element = id => document.getElementById(id);
 const canvas = element("screen");
 const status = element("status");
 const about = element("about");  // the picture's text alternative
-const run = window.vgademo = {firstFrameMs: null, exitStatus: null, ended: false, screen: 0, failure: null};
+const run = window.vgademo = {firstFrameMs: null, exitStatus: null, ended: false, screen: 0, failure: null,
+                              loadingMs: null};
 const frame = {width: canvas.width, height: canvas.height};  // the program's, in VGA pixels
 let keyName = 0;  // where the driver takes a key's name; 0 until it is running
 const demoLines = [];  // what the program wrote: its error line
@@ -35,9 +37,34 @@ const screens = [
 // Shows lines of text in place of the picture.
 function say(lines, offerRerun) {
   canvas.style.display = "none";
-  about.textContent = status.textContent = "";
+  about.textContent = status.textContent = progress.textContent = "";
+  loading.said = false;
   element("text").textContent = lines.join("\n");
   element("again").hidden = !offerRerun;
+}
+
+// Once the demo has taken half a second to start, the page says that it is
+// loading (read out once) and, in a line of its own under that, how many bytes
+// of its program have come so far. index.html says the first part itself until
+// this script runs (vgademo.css shows it after half a second).
+const progress = element("progress");
+const loading = {bytes: 0, total: 0, answered: false, said: false};  // answered: the wasm's body is coming
+const kLoadingAfterMs = 500;
+
+function sayLoading() {
+  if (run.failure || run.firstFrameMs !== null || canvas.style.display === "block")
+    return;
+  say(["Loading …"], false);
+  loading.said = true;
+  run.loadingMs = performance.now();
+  showProgress();
+}
+
+function showProgress() {
+  if (!loading.said || !loading.answered)
+    return;
+  const kB = bytes => Math.round(bytes / 1000).toLocaleString("en");
+  progress.textContent = loading.total ? `${kB(loading.bytes)} kB of ${kB(loading.total)} kB` : `${kB(loading.bytes)} kB`;
 }
 
 // The first reason the demo cannot start is the one said, except that a
@@ -254,7 +281,7 @@ async function whyNotLoaded(name) {
     const response = await fetch(name, {cache: "no-store"});
     return response.ok ? "the browser did not take it" : httpStatus(response);
   } catch (error) {
-    return error.message;
+    return "the network failed: " + error.message;
   }
 }
 
@@ -280,42 +307,82 @@ function keep(store, response) {
     .catch(() => {});  // not kept: a visit without a network will not find it
 }
 
-// The wasm from the network (or the browser's cache), else from the page's store.
-async function fetchProgram() {
-  const store = openStore();  // opened meanwhile, so the network waits for nothing
-  try {
-    const response = await fetch(files.wasm, {credentials: "same-origin"});
-    if (response.ok) {
-      const copy = response.clone();  // now, before the compiler reads the body
-      store.then(opened => opened && keep(opened, copy));
-    }
-    return response;
-  } catch (error) {
-    const opened = await store;
-    const kept = opened && await opened.match(files.wasm).catch(() => undefined);
-    if (kept)
-      return kept;
-    throw error;
-  }
+const keptProgram = store => store.then(opened => opened && opened.match(files.wasm)).catch(() => undefined);
+
+// The response with a body that counts its bytes for the loading line as they
+// come, and marks it broken (body.broken) where the connection fails on the way.
+function counted(response) {
+  const encoded = response.headers.has("Content-Encoding");
+  loading.total = encoded ? 0 : Number(response.headers.get("Content-Length")) || 0;
+  loading.answered = true;
+  showProgress();
+  const reader = response.body.getReader();
+  const stream = new ReadableStream({
+    async pull(controller) {
+      let chunk;
+      try {
+        chunk = await reader.read();
+      } catch (error) {
+        body.broken = true;
+        controller.error(error);
+        return;
+      }
+      if (chunk.done)
+        return controller.close();
+      loading.bytes += chunk.value.byteLength;
+      showProgress();
+      controller.enqueue(chunk.value);
+    },
+    cancel: reason => reader.cancel(reason),
+  });
+  const body = new Response(stream, {status: response.status, statusText: response.statusText,
+                                     headers: response.headers});
+  return body;
 }
 
-// Fetches and compiles the program's WebAssembly while its script loads. A host that sends it with a type other than application/wasm
-// gets it compiled from the whole file, still fetched once.
+// A host that sends the wasm with a type other than application/wasm gets it
+// compiled from the whole file, still fetched once.
+async function compile(response) {
+  const type = (response.headers.get("Content-Type") || "").split(";")[0].trim().toLowerCase();
+  return type === "application/wasm" ? WebAssembly.compileStreaming(response)
+                                     : WebAssembly.compile(await response.arrayBuffer());
+}
+
+const compileKept = response => compile(response).catch(error => {
+  throw new Error(`${files.wasm} did not compile (${error.message})`);
+});
+
+// Fetches and compiles the program's WebAssembly while its script loads: from
+// the network (or the browser's cache), else from the page's store, where it
+// is kept only once it has compiled. Each failure says why: the network, the
+// server's answer, the connection broken on the way, or the file itself.
 async function compileProgram() {
+  const store = openStore();  // opened meanwhile, so the network waits for nothing
   let response;
   try {
-    response = await fetchProgram();
+    response = await fetch(files.wasm, {credentials: "same-origin"});
   } catch (error) {
-    throw new Error(`${files.wasm} did not load (${error.message})`);
+    const kept = await keptProgram(store);
+    if (kept)
+      return compileKept(kept);
+    throw new Error(`${files.wasm} did not load (the network failed: ${error.message})`);
   }
   if (!response.ok)
     throw new Error(`${files.wasm} did not load (${httpStatus(response)})`);
-  const type = (response.headers.get("Content-Type") || "").split(";")[0].trim().toLowerCase();
+  const body = counted(response);
+  const copy = body.clone();  // now, before the compiler reads the body
   try {
-    return type === "application/wasm" ? await WebAssembly.compileStreaming(response)
-                                       : await WebAssembly.compile(await response.arrayBuffer());
+    const module = await compile(body);
+    store.then(opened => opened && keep(opened, copy));
+    return module;
   } catch (error) {
-    throw new Error(`${files.wasm} did not compile (${error.message})`);
+    if (!body.broken)
+      throw new Error(`${files.wasm} did not compile (${error.message})`);
+    const kept = await keptProgram(store);
+    if (kept)
+      return compileKept(kept);
+    const of = loading.total ? ` of ${loading.total.toLocaleString("en")}` : "";
+    throw new Error(`${files.wasm} did not load (the connection broke after ${loading.bytes.toLocaleString("en")}${of} bytes)`);
   }
 }
 
@@ -347,6 +414,8 @@ const Module = window.Module = {
   onDisplayOpened(width, height) {
     frame.width = width;
     frame.height = height;
+    if (loading.said)
+      say([], false);
     canvas.style.display = "block";
     fit();
   },
@@ -392,5 +461,6 @@ if (location.protocol === "file:") {
   say(["This browser has no WebAssembly, which the demo needs.", "Error: Graphics hardware not detected"], false);
 } else {
   loadProgram();
+  setTimeout(sayLoading, Math.max(0, kLoadingAfterMs - performance.now()));
 }
 })();

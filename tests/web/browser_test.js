@@ -405,7 +405,7 @@ const failures = [
   {what: "vgademo.wasm missing", routes: {"**/vgademo.*.wasm": notFound},
    says: new RegExp(`^The demo could not start: vgademo\\.${hash}\\.wasm did not load \\(HTTP 404 Not Found\\)\\.$`)},
   {what: "vgademo.wasm unreachable", routes: {"**/vgademo.*.wasm": route => route.abort("connectionrefused")},
-   says: new RegExp(`^The demo could not start: vgademo\\.${hash}\\.wasm did not load \\(Failed to fetch\\)\\.$`)},
+   says: new RegExp(`^The demo could not start: vgademo\\.${hash}\\.wasm did not load \\(the network failed: Failed to fetch\\)\\.$`)},
   {what: "vgademo.wasm no WebAssembly",
    routes: {"**/vgademo.*.wasm": route => route.fulfill({contentType: "application/wasm", body: "<html>"})},
    says: new RegExp(`^The demo could not start: vgademo\\.${hash}\\.wasm did not compile \\(.+\\)\\.$`)},

@@ -27,6 +27,8 @@ const {serveSite, prefix} = require("./site_server.js");
 const {timeoutMs, sleep, differenceInside, waitForCanvas, reducedFrames} = require("./canvas.js");
 
 const [engine, siteDir, framesDir, updatedSiteDir] = process.argv.slice(2);
+const hash = "[0-9a-f]{12}";  // in the name of every file of the site but index.html
+const siteFile = pattern => fs.readdirSync(siteDir).find(name => pattern.test(name));
 const absent = missing(engine);
 
 let server, host, site, browser;
@@ -35,11 +37,15 @@ const frames = [];  // RGBA of Sin, Cos and Lines, as {width, height, data}
 
 const decodePng = bytes => PNG.sync.read(bytes);
 
-// Polls fn in the page until it gives something other than a false value.
-async function waitFor(page, fn, arg, what) {
+// Polls fn in the page until it gives something other than a false value;
+// with whileLoading, a page that is between documents is asked again.
+async function waitFor(page, fn, arg, what, whileLoading = false) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
-    const value = await page.evaluate(fn, arg);
+    const value = await page.evaluate(fn, arg).catch(error => {
+      if (!whileLoading)
+        throw error;
+    });
     if (value)
       return value;
     if (Date.now() > deadline)
@@ -78,6 +84,10 @@ async function openDemo(t, viewport, ratio = 1, url = site) {
   });
   return page;
 }
+
+// Goes to the address without waiting for the page to load, as a person on a
+// slow network sees it come.
+const startLoading = (page, url = site) => page.evaluate(to => { setTimeout(() => { location.href = to; }, 0); }, url);
 
 const firstFrame = page =>
   waitFor(page, () => window.vgademo && window.vgademo.firstFrameMs > 0, null, "the first frame");
@@ -283,6 +293,98 @@ test(`${engine}: each file asked for once a visit; a revisit without a network w
   await firstFrame(page);
   assert.equal(await waitForCanvas(page, frames[0]), "", "Sin, offline");
   await finish(page);
+});
+
+// On a slow network (each answer 200 ms late, 12 kB/s): half a second on,
+// index.html says that the page is loading while page.js is on its way; then
+// page.js says it, read out (a live region), with the program's bytes so far
+// growing under it, until the picture comes. WebKit's driver runs no script
+// in a page until it has loaded, which is after page.js has run.
+test(`${engine}: on a slow network the page says it is loading, with the bytes so far`, {skip}, async t => {
+  Object.assign(host, {latencyMs: 200, bytesPerSecond: 12000});
+  t.after(() => Object.assign(host, {latencyMs: 0, bytesPerSecond: 0}));
+  const page = await browser.newPage({width: 1000, height: 700});
+  t.after(() => page.close());
+  await startLoading(page);
+  if (browser.looksWhileLoading) {
+    const early = await waitFor(page, () => {
+      const line = document.getElementById("early");
+      return !window.vgademo && line && getComputedStyle(line).visibility === "visible" && line.textContent;
+    }, null, "index.html's loading line", true);
+    assert.equal(early, "Loading …");
+  }
+  const progress = new Set();
+  await waitFor(page, seen => {
+    const text = document.getElementById("text");
+    const said = text && text.textContent === "Loading …" && text.getAttribute("role") === "status" &&
+                 document.getElementById("progress").textContent;
+    return said && !seen.includes(said) && said;
+  }, [], "the loading line", true).then(said => progress.add(said));
+  while (progress.size < 3)
+    progress.add(await waitFor(page, seen => {
+      const said = document.getElementById("progress").textContent;
+      return !seen.includes(said) && window.vgademo.firstFrameMs === null && said;
+    }, [...progress], "the bytes so far"));
+  const counts = [...progress].map(line => /^(\d+) kB of (\d+) kB$/.exec(line));
+  assert.ok(counts.every(Boolean), JSON.stringify([...progress]));
+  const total = Math.round(fs.statSync(path.join(siteDir, siteFile(/\.wasm$/))).size / 1000);
+  assert.ok(counts.every(([, sofar, of], i) => Number(of) === total && (i === 0 || Number(sofar) > Number(counts[i - 1][1]))),
+            JSON.stringify([...progress]));
+  await firstFrame(page);
+  assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
+  assert.deepEqual(await page.evaluate(() => [document.getElementById("text").textContent,
+                                              document.getElementById("progress").textContent]), ["", ""]);
+  assert.ok(await page.evaluate(() => window.vgademo.loadingMs >= 500), "said before half a second");
+  await finish(page);
+});
+
+// A connection that breaks in the middle of the wasm is said as such, not as
+// a file that does not compile.
+test(`${engine}: a connection broken in the middle of the wasm is said as such`, {skip}, async t => {
+  host.cut = {pattern: /\.wasm$/, bytes: 20000};
+  t.after(() => { host.cut = null; });
+  const page = await browser.newPage({width: 1000, height: 700});
+  t.after(() => page.close());
+  await page.goto(site);
+  const said = await waitFor(page, () => window.vgademo.failure, null, "the reason");
+  const wasmBytes = fs.statSync(path.join(siteDir, siteFile(/\.wasm$/))).size.toLocaleString("en");
+  assert.match(said, new RegExp(`^The demo could not start: vgademo\\.${hash}\\.wasm did not load ` +
+                                `\\(the connection broke after [0-9,]+ of ${wasmBytes} bytes\\)\\.$`));
+  assert.ok(Number(/after ([0-9,]+)/.exec(said)[1].replace(/,/g, "")) <= 20000, said);
+  assert.equal(await page.evaluate(() => document.getElementById("text").textContent), said);
+});
+
+// The page keeps the wasm for visits without a network only once it has
+// compiled: a corrupt one sent with status 200 is said not to compile and
+// does not replace the good copy, which a later visit runs from when the
+// connection breaks in the middle of the wasm, or is not there at all. The
+// host lets the browser cache no wasm, so each visit asks it for one.
+test(`${engine}: only a wasm that compiled is kept for visits without a network`, {skip}, async t => {
+  if (!browser.keepsCacheStorage)
+    return t.skip(`${engine}: its automation session keeps no Cache Storage entry from one visit to the next`);
+  Object.assign(host, {noCache: /\.wasm$/, indexCache: "max-age=300"});
+  t.after(() => Object.assign(host, {noCache: null, indexCache: "no-cache", corrupt: null, cut: null, offline: false}));
+  const page = await openDemo(t, {width: 1000, height: 700});
+  const wasmUrl = site + siteFile(/\.wasm$/);
+  const keptBytes = () => page.evaluate(url => caches.match(url).then(kept => kept ? kept.arrayBuffer() : null)
+    .then(bytes => bytes && bytes.byteLength), wasmUrl);
+  const size = fs.statSync(path.join(siteDir, siteFile(/\.wasm$/))).size;
+  await waitFor(page, url => caches.match(url).then(Boolean), wasmUrl, "the wasm kept");
+  assert.equal(await keptBytes(), size);
+
+  host.corrupt = /\.wasm$/;
+  await page.goto(site);
+  const said = await waitFor(page, () => window.vgademo.failure, null, "the reason");
+  assert.match(said, new RegExp(`^The demo could not start: vgademo\\.${hash}\\.wasm did not compile \\(.+\\)\\.$`));
+  await sleep(200);  // time enough to keep it, were it kept
+  assert.equal(await keptBytes(), size, "the good copy is still kept");
+
+  for (const how of [{corrupt: null, cut: {pattern: /\.wasm$/, bytes: 20000}}, {cut: null, offline: true}]) {
+    Object.assign(host, how);
+    await page.goto(site);
+    await firstFrame(page);
+    assert.equal(await waitForCanvas(page, frames[0]), "", "Sin, " + JSON.stringify(how));
+  }
 });
 
 // A new build is new file names: a returning visitor, index.html asked for

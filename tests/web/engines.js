@@ -7,6 +7,8 @@
 //   const page = await browser.newPage({width, height}, ratio)  a fresh page, empty cache, viewport in CSS
 //                                      pixels, ratio device pixels to a CSS pixel (1 if not given)
 //   browser.setsRatio(ratio)  whether newPage can set that ratio
+//   browser.looksWhileLoading  whether evaluate runs while a page is still loading
+//   browser.keepsCacheStorage  whether what a page puts in Cache Storage is there on its next visit
 //   await page.goto(url)  await page.evaluate(fn, arg)  await page.screenshot() (PNG of the viewport)
 //   await page.press("Control+r")  await page.click(x, y)
 //   await page.problems() (console and page errors)  await page.requests() (URLs asked)  await page.close()
@@ -74,6 +76,8 @@ async function launchChromium() {
     version: "chromium " + browser.version(),
     firstScript: null,
     setsRatio: () => true,
+    looksWhileLoading: true,
+    keepsCacheStorage: true,
     async newPage(viewport, ratio = 1) {
       const context = await browser.newContext({viewport, deviceScaleFactor: ratio});
       const page = await context.newPage();
@@ -106,6 +110,8 @@ async function launchFirefox() {
     version: await browser.version(),
     firstScript: null,
     setsRatio: () => true,
+    looksWhileLoading: true,
+    keepsCacheStorage: true,
     async newPage(viewport, ratio = 1) {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
@@ -226,6 +232,9 @@ async function launchWebKit() {
     firstScript: problemRecorder,
     // WebKitGTK takes its ratio from GTK's scale (GDK_SCALE), a whole number.
     setsRatio: ratio => Number.isInteger(ratio),
+    looksWhileLoading: false,  // W3C WebDriver waits for the page's load event first
+    // MiniBrowser's automation session: the cache's name stays, its entries are gone on the next visit.
+    keepsCacheStorage: false,
     // A session is a MiniBrowser of its own: a fresh page with an empty cache.
     async newPage(viewport, ratio = 1) {
       if (!Number.isInteger(ratio))
