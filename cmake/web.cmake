@@ -8,6 +8,12 @@
 set(web_site_dir ${CMAKE_BINARY_DIR}/site)
 set(web_program_dir ${CMAKE_BINARY_DIR}/program)
 
+# Bulk memory: memset and memcpy as single instructions, where the engines'
+# first, quick compile of the wasm would run them as loops of stores, on the
+# way to the first frame (every engine the page is tested in has it).
+add_compile_options(-mbulk-memory)
+add_link_options(-mbulk-memory)
+
 set(driver_table platform/web/web_drivers.cpp)
 include(cmake/vgademo_core.cmake)
 

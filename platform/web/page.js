@@ -8,6 +8,7 @@
 // Module and vgademo are global: vgademo.js shares the scope.
 (() => {
 "use strict";
+performance.mark("vgademo: page.js runs");  // marks of where the start's time goes, read by bench/measure-web
 document.documentElement.classList.add("scripted");
 addEventListener("DOMContentLoaded", () => document.querySelectorAll(".unscripted").forEach(line => line.remove()));
 document.getElementById("early").remove();
@@ -360,7 +361,10 @@ async function compileProgram() {
   const store = openStore();  // opened meanwhile, so the network waits for nothing
   let response;
   try {
-    response = await fetch(files.wasm, {credentials: "same-origin"});
+    // Asked as index.html's preload link asks (no-cors, with credentials), so
+    // that it is that request in every engine; from the page's own site, the
+    // answer is readable all the same.
+    response = await fetch(files.wasm, {mode: "no-cors", credentials: "include"});
   } catch (error) {
     const kept = await keptProgram(store);
     if (kept)
@@ -369,10 +373,12 @@ async function compileProgram() {
   }
   if (!response.ok)
     throw new Error(`${files.wasm} did not load (${httpStatus(response)})`);
+  performance.mark("vgademo: fetched");
   const body = counted(response);
   const copy = body.clone();  // now, before the compiler reads the body
   try {
     const module = await compile(body);
+    performance.mark("vgademo: compiled");
     store.then(opened => opened && keep(opened, copy));
     return module;
   } catch (error) {
@@ -412,6 +418,7 @@ const Module = window.Module = {
   pictureWidth: 0,  // the size the driver draws the frame at, in device pixels; 0 for the frame's own
   pictureHeight: 0,
   onDisplayOpened(width, height) {
+    performance.mark("vgademo: opened");
     frame.width = width;
     frame.height = height;
     if (loading.said)
@@ -422,6 +429,7 @@ const Module = window.Module = {
   onFrame(caption) {
     nameScreen(caption);
     if (run.firstFrameMs === null) {
+      performance.mark("vgademo: drawn");
       run.firstFrameMs = 0;
       requestAnimationFrame(() => { run.firstFrameMs = performance.now(); });
     }
@@ -431,6 +439,7 @@ const Module = window.Module = {
     say(["The demo has ended."], true);
   },
   async onRuntimeInitialized() {
+    performance.mark("vgademo: started");
     keyName = Module._vgademo_web_key_name();
     try {
       run.exitStatus = await Module.ccall("main", "number", ["number", "number"], [0, 0], {async: true});

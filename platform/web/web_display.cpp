@@ -13,8 +13,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
-#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -144,38 +145,58 @@ private:
     // ten million pixels). A row that repeats the one above is copied.
     void drawRgba(const platform::Frame& frame, int width, int height)
     {
-        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-        rgba_.resize(rowBytes * static_cast<std::size_t>(height));
-        columns_.resize(static_cast<std::size_t>(width));
+        const auto columns = static_cast<std::size_t>(width);
+        rgba_.resize(columns * static_cast<std::size_t>(height));
+        columns_.resize(columns);
         for (int x = 0; x < width; ++x)
             columns_[static_cast<std::size_t>(x)] = static_cast<int>(static_cast<long long>(x) * frame.width / width);
         int shownRow = -1;
         for (int y = 0; y < height; ++y) {
-            std::uint8_t* row = rgba_.data() + rowBytes * static_cast<std::size_t>(y);
+            std::uint32_t* row = rgba_.data() + columns * static_cast<std::size_t>(y);
             const int source = static_cast<int>(static_cast<long long>(y) * frame.height / height);
             if (source == shownRow)
-                std::memcpy(row, row - rowBytes, rowBytes);
+                std::copy_n(row - columns, columns, row);
+            else if (width == frame.width)
+                drawRow(frame.pixels.data() + static_cast<std::size_t>(source) * columns, row, columns);
             else
                 drawRow(frame, source, row);
             shownRow = source;
         }
-        page_draw(rgba_.data(), width, height);
+        page_draw(reinterpret_cast<const std::uint8_t*>(rgba_.data()), width, height);
     }
 
-    void drawRow(const platform::Frame& frame, int source, std::uint8_t* row) const
+    // A row of the frame's own width, pixel for pixel.
+    static void drawRow(const std::uint8_t* pixels, std::uint32_t* row, std::size_t columns)
     {
-        for (const int x : columns_) {
-            const platform::Rgb colour = platform::kPalette[frame.at(x, source) & 15];
-            *row++ = colour.r;
-            *row++ = colour.g;
-            *row++ = colour.b;
-            *row++ = 255;
-        }
+        const auto& colours = rgbaColours();
+        for (std::size_t x = 0; x < columns; ++x)
+            row[x] = colours[pixels[x] & 15];
+    }
+
+    void drawRow(const platform::Frame& frame, int source, std::uint32_t* row) const
+    {
+        const auto& colours = rgbaColours();
+        for (const int x : columns_)
+            *row++ = colours[frame.at(x, source) & 15];
+    }
+
+    // Each palette colour as the four bytes R, G, B, 255 in memory (wasm is little-endian).
+    static const std::array<std::uint32_t, 16>& rgbaColours()
+    {
+        static const std::array<std::uint32_t, 16> colours = [] {
+            std::array<std::uint32_t, 16> rgba{};
+            for (std::size_t i = 0; i < rgba.size(); ++i) {
+                const platform::Rgb c = platform::kPalette[i];
+                rgba[i] = 0xff000000u | std::uint32_t{c.b} << 16 | std::uint32_t{c.g} << 8 | c.r;
+            }
+            return rgba;
+        }();
+        return colours;
     }
 
     platform::Frame frame_;
     bool shown_ = false;
-    std::vector<std::uint8_t> rgba_;
+    std::vector<std::uint32_t> rgba_;  // one pixel each
     std::vector<int> columns_;  // the frame's column each column of the picture shows
     std::deque<platform::Key> keys_;
 };
