@@ -25,9 +25,13 @@ target_link_libraries(vga_drivers PUBLIC vga_driver_web)
 # keys only while the display is open, so getch's fallback to standard input,
 # and the file system behind it, is never used (FILESYSTEM=0 leaves it out).
 # The memory grows with the picture the driver draws: a phone's may be 40 MB.
+# Asyncify instruments every function that makes an indirect call; the
+# waveform screen's loop calls the wave through a pointer and never waits
+# for a key, so it is left plain (2–3 ms less to the first frame).
 target_link_options(vgademo PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   -sASYNCIFY
+  "-sASYNCIFY_REMOVE=['DrawWaveformScreen*']"
   -sENVIRONMENT=web
   -sFILESYSTEM=0
   -sINVOKE_RUN=0
