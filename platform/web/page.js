@@ -318,6 +318,7 @@ function counted(response) {
   loading.answered = true;
   showProgress();
   const reader = response.body.getReader();
+  let body = null;
   const stream = new ReadableStream({
     async pull(controller) {
       let chunk;
@@ -336,8 +337,7 @@ function counted(response) {
     },
     cancel: reason => reader.cancel(reason),
   });
-  const body = new Response(stream, {status: response.status, statusText: response.statusText,
-                                     headers: response.headers});
+  body = new Response(stream, {status: response.status, statusText: response.statusText, headers: response.headers});
   return body;
 }
 
