@@ -387,8 +387,10 @@ async function compileProgram() {
     const kept = await keptProgram(store);
     if (kept)
       return compileKept(kept);
+    // A preloaded answer may come to the page only once whole: nothing counted.
     const of = loading.total ? ` of ${loading.total.toLocaleString("en")}` : "";
-    throw new Error(`${files.wasm} did not load (the connection broke after ${loading.bytes.toLocaleString("en")}${of} bytes)`);
+    const where = loading.bytes ? `after ${loading.bytes.toLocaleString("en")}${of} bytes` : "on the way";
+    throw new Error(`${files.wasm} did not load (the connection broke ${where})`);
   }
 }
 

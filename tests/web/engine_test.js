@@ -338,19 +338,28 @@ test(`${engine}: on a slow network the page says it is loading, with the bytes s
   await finish(page);
 });
 
-// A connection that breaks in the middle of the wasm is said as such, not as
-// a file that does not compile.
+// A connection that breaks in the middle of the wasm is said to be the
+// network's fault, not a file that does not compile: the connection broke,
+// with how far the wasm came where the page had counted any of it (a
+// preloaded answer may reach it only once whole); Firefox may give the
+// page's fetch() of a preloaded file nothing until the preload is done, so
+// that there the fetch itself fails. The wasm comes at 40 kB/s, so the answer is long there
+// when the connection breaks.
 test(`${engine}: a connection broken in the middle of the wasm is said as such`, {skip}, async t => {
-  host.cut = {pattern: /\.wasm$/, bytes: 20000};
-  t.after(() => { host.cut = null; });
+  Object.assign(host, {cut: {pattern: /\.wasm$/, bytes: 20000}, bytesPerSecond: 40000});
+  t.after(() => Object.assign(host, {cut: null, bytesPerSecond: 0}));
   const page = await browser.newPage({width: 1000, height: 700});
   t.after(() => page.close());
   await page.goto(site);
   const said = await waitFor(page, () => window.vgademo.failure, null, "the reason");
+  console.log("# " + said);
   const wasmBytes = fs.statSync(path.join(siteDir, siteFile(/\.wasm$/))).size.toLocaleString("en");
-  assert.match(said, new RegExp(`^The demo could not start: vgademo\\.${hash}\\.wasm did not load ` +
-                                `\\(the connection broke after [0-9,]+ of ${wasmBytes} bytes\\)\\.$`));
-  assert.ok(Number(/after ([0-9,]+)/.exec(said)[1].replace(/,/g, "")) <= 20000, said);
+  const broke = `the connection broke (?:after ([0-9,]+) of ${wasmBytes} bytes|on the way)`;
+  const reason = engine === "chromium" ? broke : `${broke}|the network failed: .+`;
+  const match = new RegExp(`^The demo could not start: vgademo\\.${hash}\\.wasm did not load \\((${reason})\\)\\.$`)
+    .exec(said);
+  assert.ok(match, said);
+  assert.ok(!match[2] || Number(match[2].replace(/,/g, "")) <= 20000, said);
   assert.equal(await page.evaluate(() => document.getElementById("text").textContent), said);
 });
 
