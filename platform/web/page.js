@@ -53,8 +53,8 @@ const loading = {bytes: 0, total: 0, answered: false, said: false};  // answered
 const kLoadingAfterMs = 500;
 
 function sayLoading() {
-  if (run.failure || run.firstFrameMs !== null || canvas.style.display === "block")
-    return;
+  if (element("text").textContent || run.firstFrameMs !== null || canvas.style.display === "block")
+    return;  // something else said, or the picture there
   say(["Loading …"], false);
   loading.said = true;
   run.loadingMs = performance.now();

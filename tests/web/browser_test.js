@@ -427,7 +427,17 @@ test("every failure to start is said in the page", async t => {
       const {page, context} = await openDemo({...failure, url: failure.url && failure.url()});
       const shown = page.locator("#text, .failure").filter({visible: true});
       await shown.first().waitFor();
-      assert.match((await shown.allInnerTexts()).join("\n"), failure.says);
+      // Where the page takes long (a machine of two cores), "Loading …" comes first.
+      const said = async () => (await shown.allInnerTexts()).join("\n");
+      const deadline = Date.now() + timeoutMs;
+      while (!failure.says.test(await said()) && Date.now() < deadline)
+        await new Promise(resolve => setTimeout(resolve, 50));
+      assert.match(await said(), failure.says);
+      // It stays: the loading line, due half a second on, does not take its place.
+      if (failure.javaScriptEnabled !== false) {
+        await page.waitForFunction(() => performance.now() > 1000);
+        assert.match(await said(), failure.says);
+      }
       assert.equal(await page.locator("#screen").isVisible(), false);
       await context.close();
     });
