@@ -122,5 +122,12 @@ expect_build() {
 }
 expect_build Windows "$windows_command" build-windows/vgademo.exe
 expect_build DOS "$dos_command" build-dos/VGADEMO.COM
+# The README runs the DOS program in DOSBox after that command.
+if run_in_root "command -v dosbox" "$work/dosbox.log"; then
+  echo "ok: DOSBox installed"
+else
+  echo "FAILED: tools/install-deps --dos installed no DOSBox"
+  failures=$((failures + 1))
+fi
 
 [ "$failures" -eq 0 ]

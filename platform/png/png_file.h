@@ -4,8 +4,10 @@
 // uses libpng and POSIX files (png_file_libpng.cpp), Windows the Windows
 // Imaging Component and Win32 files (png_file_wic.cpp).
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 
@@ -33,5 +35,19 @@ bool writeFramePng(const std::string& path, const Frame& frame, std::string& rea
 // frame's size is written there and removed again, so a folder on a full disk
 // is found out too.
 bool canWriteFramesIn(const std::string& dir);
+
+// Makes the folder dir and every missing one above it; false if one cannot
+// be made. Each folder made is added to made as the length of its name within
+// dir, outermost first, also when a later one fails.
+bool makeFolders(const std::string& dir, std::vector<std::size_t>& made);
+
+// Whether every name the driver gives a file in dir (the frames and their
+// temporary names) is short enough for the system to take.
+bool frameNamesFit(const std::string& dir);
+
+// Removes from dir the temporary files of earlier runs that were killed while
+// one existed: only names of the driver's own pattern, and only those of a
+// process that no longer runs.
+void removeStaleTemporaries(const std::string& dir);
 
 }  // namespace platform

@@ -18,14 +18,8 @@ bool load(ChafaLibrary& chafa)
     chafa.name = reinterpret_cast<decltype(chafa.name)>(::dlsym(handle, #name)); \
     complete = complete && chafa.name != nullptr;
     VGADEMO_CHAFA_FUNCTIONS(VGADEMO_CHAFA_LOOKUP)
-    VGADEMO_CHAFA_LOOKUP(g_string_free)
 #undef VGADEMO_CHAFA_LOOKUP
-    if (!complete)
-        return false;
-    // The picture is small: worker threads would cost more in wake-ups than
-    // they save, and a thread pool can wait for good where memory is short.
-    chafa.chafa_set_n_threads(1);
-    return true;
+    return complete;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -178,6 +179,23 @@ void installStopHandler()
     ::sigaction(SIGTSTP, &stop, nullptr);
 }
 
+// The terminal of standard output opened again, as a description of its own
+// set not to block; -1 where it cannot be.
+int openNonBlockingOutput()
+{
+    const char* name = ::ttyname(STDOUT_FILENO);
+    if (name == nullptr)
+        return -1;
+    const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened {}, standard {};
+    if (fd >= 0 && (::fstat(fd, &opened) != 0 || ::fstat(STDOUT_FILENO, &standard) != 0 ||
+                    opened.st_rdev != standard.st_rdev)) {
+        ::close(fd);  // another device by that name (a container's own /dev)
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 bool TerminalSession::enter()
@@ -228,6 +246,7 @@ bool TerminalSession::enter()
     if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0)
         return false;  // the destructor puts back what was changed
     writeAll(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
+    output_ = openNonBlockingOutput();
     return true;
 }
 
@@ -242,6 +261,8 @@ TerminalSession::~TerminalSession()
             if (caught_[sig])
                 ::sigaction(sig, &previous_[sig], nullptr);
     }
+    if (output_ >= 0)
+        ::close(output_);
     saved.wakeWrite = -1;
     saved.noteLength = 0;
     saved.redraw = 0;
@@ -268,6 +289,11 @@ void TerminalSession::setNote(std::string_view text)
     const std::size_t length = std::min(text.size(), sizeof saved.note);
     std::memcpy(saved.note, text.data(), length);
     saved.noteLength = static_cast<std::sig_atomic_t>(length);
+}
+
+void TerminalSession::dropOutput()
+{
+    ::tcflush(STDOUT_FILENO, TCOFLUSH);
 }
 
 void writeTerminal(std::string_view text)

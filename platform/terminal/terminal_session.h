@@ -22,6 +22,7 @@
 
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <string>
 #include <string_view>
@@ -51,7 +52,17 @@ public:
     // A text for standard error once the terminal is back; empty for none.
     void setNote(std::string_view text);
 
+    // The terminal for the picture's output, opened anew without blocking, so
+    // a write the terminal cannot take at once returns and the keyboard can be
+    // read meanwhile; the terminal's other users still block. Standard output
+    // itself (blocking) where it cannot be opened again.
+    int outputFd() const { return output_ >= 0 ? output_ : STDOUT_FILENO; }
+    // Drops what was written and not yet taken by the terminal, so that
+    // putting it back never waits behind it.
+    void dropOutput();
+
 private:
+    int output_ = -1;
     int wakeRead_ = -1, wakeWrite_ = -1;
     bool handlersInstalled_ = false;
     bool caught_[NSIG] = {};              // by signal number: handled here while open

@@ -1,10 +1,9 @@
 #include "platform/terminal/terminal_sixel.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "platform/frame_reduction.h"
 #include "platform/palette.h"
 
 namespace platform {
@@ -36,88 +35,78 @@ void appendRun(std::string& out, char sixel, int count)
         out.append(static_cast<std::size_t>(count), sixel);
 }
 
-// One band of six rows: for each colour, its sixel bits at each column, and
-// whether it occurs at all. Made in one pass over the band's pixels.
+// One band of six rows of the frame scaled by scale: for each colour, its
+// sixel bits at each column (a row of width bytes a colour), and which
+// colours occur at all. Made in one pass over the frame's pixels the band
+// covers, without the scaled frame.
 struct Band {
-    std::array<std::vector<std::uint8_t>, 16> bits;
-    std::array<bool, 16> used{};
+    std::size_t width = 0;
+    std::vector<std::uint8_t> bits;
+    std::uint32_t used = 0;  // bit c: colour c occurs
 
-    void take(const Frame& frame, int top)
+    void take(const Frame& frame, int scale, int top)
     {
-        used.fill(false);
-        for (std::vector<std::uint8_t>& b : bits)
-            b.assign(static_cast<std::size_t>(frame.width), 0);
-        for (int dy = 0; dy < kBandHeight && top + dy < frame.height; ++dy) {
-            const std::uint8_t* row = &frame.pixels[static_cast<std::size_t>(top + dy) * frame.width];
-            for (int x = 0; x < frame.width; ++x) {
+        width = static_cast<std::size_t>(frame.width) * scale;
+        bits.resize(16 * width);
+        for (std::size_t colour = 0; colour < 16; ++colour)
+            if (used & (1u << colour))
+                std::fill_n(bits.begin() + static_cast<std::ptrdiff_t>(colour * width), width, 0);
+        std::uint32_t occurs = 0;  // kept apart from the member, in a register
+        for (int dy = 0; dy < kBandHeight && top + dy < frame.height * scale; ++dy) {
+            const std::uint8_t* row = &frame.pixels[static_cast<std::size_t>((top + dy) / scale) * frame.width];
+            const auto bit = static_cast<std::uint8_t>(1 << dy);
+            for (std::size_t x = 0; x < static_cast<std::size_t>(frame.width); ++x) {
                 const std::uint8_t colour = row[x];
-                if (colour >= bits.size())
+                if (colour >= 16)
                     continue;  // no palette colour: left unpainted
-                bits[colour][static_cast<std::size_t>(x)] |= static_cast<std::uint8_t>(1 << dy);
-                used[colour] = true;
+                std::uint8_t* at = &bits[colour * width + x * static_cast<std::size_t>(scale)];
+                for (int i = 0; i < scale; ++i)
+                    at[i] |= bit;
+                occurs |= 1u << colour;
             }
         }
+        used = occurs;
     }
+
+    const std::uint8_t* of(std::size_t colour) const { return &bits[colour * width]; }
 };
 
-// The sixels of one colour across one band, without the empty tail.
-std::string colourRow(const std::vector<std::uint8_t>& bits)
+// The sixels of one colour across one band, without the empty tail, as runs.
+void appendColourRow(std::string& out, const std::uint8_t* bits, std::size_t width)
 {
-    std::string row;
-    char run = 0;
-    int count = 0;
-    int pendingEmpty = 0;  // empty sixels, written only if something follows
-    for (const std::uint8_t b : bits) {
-        const char sixel = static_cast<char>('?' + b);
-        if (sixel == run) {
-            ++count;
-            continue;
-        }
-        if (count > 0) {
-            if (run == '?') {
-                pendingEmpty = count;
-            } else {
-                if (pendingEmpty > 0)
-                    appendRun(row, '?', pendingEmpty);
-                pendingEmpty = 0;
-                appendRun(row, run, count);
-            }
-        }
-        run = sixel;
-        count = 1;
+    for (std::size_t x = 0; x < width;) {
+        std::size_t end = x + 1;
+        while (end < width && bits[end] == bits[x])
+            ++end;
+        if (bits[x] != 0 || end < width)  // an empty run only where something follows
+            appendRun(out, static_cast<char>('?' + bits[x]), static_cast<int>(end - x));
+        x = end;
     }
-    if (run != '?' && count > 0) {
-        if (pendingEmpty > 0)
-            appendRun(row, '?', pendingEmpty);
-        appendRun(row, run, count);
-    }
-    return row;
 }
 
 }  // namespace
 
-std::string encodeSixel(const Frame& frame)
+std::string encodeSixel(const Frame& frame, int scale)
 {
     // P2 = 1: pixels no colour names keep what is beneath (there are none).
-    std::string out = "\033P0;1;0q\"1;1;" + std::to_string(frame.width) + ';' +
-                      std::to_string(frame.height);
+    const int width = frame.width * scale, height = frame.height * scale;
+    std::string out = "\033P0;1;0q\"1;1;" + std::to_string(width) + ';' + std::to_string(height);
     appendPalette(out);
     Band band;
-    for (int top = 0; top < frame.height; top += kBandHeight) {
-        band.take(frame, top);
+    for (int top = 0; top < height; top += kBandHeight) {
+        band.take(frame, scale, top);
         bool first = true;
         for (std::size_t colour = 0; colour < kPalette.size(); ++colour) {
-            if (!band.used[colour])
-                continue;
-            const std::string row = colourRow(band.bits[colour]);
-            if (row.empty())
+            if (!(band.used & (1u << colour)))
                 continue;
             if (!first)
                 out += '$';  // back to the band's start for the next colour
-            out += '#' + std::to_string(colour) + row;
+            out += '#';
+            out += std::to_string(colour);
+            appendColourRow(out, band.of(colour), band.width);
             first = false;
         }
-        if (top + kBandHeight < frame.height)
+        if (top + kBandHeight < height)
             out += '-';
     }
     out += "\033\\";
@@ -126,11 +115,9 @@ std::string encodeSixel(const Frame& frame)
 
 std::string SixelOutput::draw(const Frame& frame)
 {
-    const Frame picture = frameForLayout(frame, layout_);
-    const int scale = layout_.scale;
-    return cursorTo(layout_.left, layout_.top) +
-           encodeSixel(scale == 1 ? picture
-                                  : reduceFrame(picture, picture.width * scale, picture.height * scale));
+    if (layout_.reducedWidth == frame.width && layout_.reducedHeight == frame.height)
+        return cursorTo(layout_.left, layout_.top) + encodeSixel(frame, layout_.scale);  // no copy of the frame
+    return cursorTo(layout_.left, layout_.top) + encodeSixel(frameForLayout(frame, layout_), layout_.scale);
 }
 
 }  // namespace platform
