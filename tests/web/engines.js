@@ -240,8 +240,8 @@ async function launchWebKit() {
       if (!Number.isInteger(ratio))
         throw new Error("WebKitGTK's MiniBrowser cannot be given a device-pixel ratio of " + ratio);
       const {sessionId} = await command("POST", "/session", {capabilities: {alwaysMatch: {
-        "webkitgtk:browserOptions": {binary: "/usr/bin/env",
-                                     args: ["GDK_SCALE=" + ratio, programs.webkit[1], "--automation"]}}}});
+        "webkitgtk:browserOptions": ratio === 1 ? {binary: programs.webkit[1], args: ["--automation"]}
+          : {binary: "/usr/bin/env", args: ["GDK_SCALE=" + ratio, programs.webkit[1], "--automation"]}}}});
       const session = `/session/${sessionId}`;
       const evaluate = async (fn, arg) => {
         const script = `const done = arguments[1];
