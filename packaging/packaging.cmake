@@ -38,12 +38,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_STRIP_FILES ON)
 # Run-time libraries as the binary links them. SDL2 is opened only when a
-# window is asked for, libchafa only when the terminal driver opens, so no
-# link shows them: they are recommended, not required.
+# window is asked for, libdrm and libchafa only when the console's graphics or
+# the terminal driver opens, so no link shows them: they are recommended, not
+# required.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(recommended "")
 if(window_built)
   list(APPEND recommended "libsdl2-2.0-0")
+endif()
+if(TARGET vga_driver_drm)
+  list(APPEND recommended "libdrm2")
 endif()
 if(terminal_built)
   list(APPEND recommended "libchafa0")

@@ -77,6 +77,9 @@ struct DisplayDriver {
     // How the automatic choice opens it, where that differs from open: a driver
     // may give up sooner there, as the next one is tried after it.
     OpenDisplayFn openAutomatically = nullptr;
+    // The file named when open fails with kGraphFileNotFound: the library the
+    // driver loads.
+    const char* file = nullptr;
 };
 
 // The built-in drivers, in the order of the automatic choice.

@@ -57,6 +57,8 @@ OpenedDisplay openDisplay(const char* choice, const Frame& frame,
         result.display = driver.open(arg, frame, result.error);
         if (!result.display && result.error == kGraphOk)
             result.error = kGraphNotDetected;
+        if (result.error == kGraphFileNotFound && driver.file != nullptr)
+            result.file = driver.file;
         return result;
     }
     result.error = kGraphFileNotFound;

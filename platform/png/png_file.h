@@ -1,8 +1,8 @@
 #pragma once
 // The part of the headless driver that differs from system to system: making
 // a PNG of a frame and writing it to a file, complete or not at all. Linux
-// uses libpng and POSIX files (png_file_libpng.cpp), Windows the Windows
-// Imaging Component and Win32 files (png_file_wic.cpp).
+// uses libpng (png_encode_libpng.cpp) and POSIX files (png_file_posix.cpp),
+// Windows the Windows Imaging Component and Win32 files (png_file_wic.cpp).
 
 #include <cstddef>
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/png/png_encode.h"
 
 namespace platform {
 
@@ -19,10 +20,6 @@ inline std::filesystem::path utf8Path(const std::string& name)
 {
     return std::filesystem::path(std::u8string(name.begin(), name.end()));
 }
-
-// The frame as a 4-bit indexed PNG in the default palette; empty if the
-// encoder could not make it.
-std::string encodePng(const Frame& frame);
 
 // Writes the frame as an indexed PNG with the default palette, complete or not
 // at all: in a file of its own in the same folder, flushed to the disk, then

@@ -9,13 +9,13 @@
 
 namespace platform {
 
-std::unique_ptr<Display> openWindowDisplay(const std::string& arg, const Frame& frame,
+std::unique_ptr<Display> openSdlDisplay(const std::string& arg, const Frame& frame,
                                            std::int16_t& error);
 
 // The same for the automatic choice, which moves on instead of waiting for an
 // X server that does not answer, and takes no SDL backend that shows nothing
 // (SDL_VIDEODRIVER=dummy or offscreen).
-std::unique_ptr<Display> openWindowDisplayAutomatically(const std::string& arg, const Frame& frame,
+std::unique_ptr<Display> openSdlDisplayAutomatically(const std::string& arg, const Frame& frame,
                                                         std::int16_t& error);
 
 }  // namespace platform

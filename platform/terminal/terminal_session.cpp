@@ -52,6 +52,8 @@ struct SavedTerminal {
     volatile std::sig_atomic_t stopped = 0;  // put back for a stop, to be taken again
     volatile std::sig_atomic_t redraw = 0;   // the screen was left: draw it anew
     volatile int wakeWrite = -1;             // the pipe that wakes the waiting display
+    volatile std::sig_atomic_t writesScreen = 1;  // TerminalScreen::alternate
+    void (*volatile restore)() = nullptr;         // the driver's own, called first
     char note[256] = {};  // written to standard error once the terminal is back
     volatile std::sig_atomic_t noteLength = 0;
 };
@@ -77,15 +79,24 @@ void leaveScreen()
     if (!saved.changed)
         return;
     saved.changed = 0;
+    if (saved.restore != nullptr)
+        saved.restore();
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved.modes);
-    writeAll(STDOUT_FILENO, kRestoreScreen, sizeof kRestoreScreen - 1);
+    if (saved.writesScreen)
+        writeAll(STDOUT_FILENO, kRestoreScreen, sizeof kRestoreScreen - 1);
+}
+
+void writeEnterScreen()
+{
+    if (saved.writesScreen)
+        writeAll(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
 }
 
 void enterScreen()
 {
     saved.changed = 1;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved.raw);
-    writeAll(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
+    writeEnterScreen();
 }
 
 // The terminal as it was, then the note, if any. Async-signal-safe.
@@ -198,6 +209,12 @@ int openNonBlockingOutput()
 
 }  // namespace
 
+TerminalSession::TerminalSession(TerminalScreen screen, void (*restore)())
+{
+    saved.writesScreen = screen == TerminalScreen::alternate;
+    saved.restore = restore;
+}
+
 bool TerminalSession::enter()
 {
     if (::tcgetattr(STDIN_FILENO, &saved.modes) != 0)
@@ -245,7 +262,7 @@ bool TerminalSession::enter()
     saved.changed = 1;
     if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0)
         return false;  // the destructor puts back what was changed
-    writeAll(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
+    writeEnterScreen();
     output_ = openNonBlockingOutput();
     return true;
 }
@@ -266,6 +283,8 @@ TerminalSession::~TerminalSession()
     saved.wakeWrite = -1;
     saved.noteLength = 0;
     saved.redraw = 0;
+    saved.restore = nullptr;
+    saved.writesScreen = 1;
     if (wakeRead_ >= 0) {
         ::close(wakeRead_);
         ::close(wakeWrite_);

@@ -18,6 +18,10 @@
 // SIGCONT takes it over again and has the picture drawn anew. SIGWINCH and
 // SIGCONT wake whoever waits on wakeFd().
 //
+// A driver that shows the picture elsewhere (the console's graphics) takes
+// the keyboard alone: the screen is left untouched, and its own restore
+// function runs first wherever the terminal is put back.
+//
 // One session at a time: the signal handlers share its state.
 
 #include <signal.h>
@@ -31,9 +35,18 @@
 
 namespace platform {
 
+// What the session does to the terminal's screen.
+enum class TerminalScreen {
+    alternate,  // the alternate screen, cleared, the cursor hidden
+    untouched,  // nothing written to it
+};
+
 class TerminalSession {
 public:
-    TerminalSession() = default;
+    // restore, where given, is called first each time the terminal is put
+    // back, from the signal handlers too: it must be async-signal-safe.
+    explicit TerminalSession(TerminalScreen screen = TerminalScreen::alternate,
+                             void (*restore)() = nullptr);
     ~TerminalSession();  // puts the terminal back, then the note, if any
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;

@@ -1,14 +1,14 @@
-#include "platform/terminal/terminal_png.h"
+#include "platform/png/png_encode.h"
 
 #include <png.h>
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdint>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "platform/palette.h"
-#include "platform/png/png_display.h"
 
 namespace platform {
 
@@ -78,7 +78,33 @@ bool writeScaledPng(const ScaledPng& image)
 
 }  // namespace
 
-std::string encodeFramePng(const Frame& frame, int scale)
+std::string encodePng(const Frame& frame)
+{
+    png_color colormap[kPalette.size()];
+    for (std::size_t i = 0; i < kPalette.size(); ++i)
+        colormap[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(frame.width);
+    image.height = static_cast<png_uint_32>(frame.height);
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    // Speed over size: a frame is written for every key read, and the faster
+    // compression costs about a fifth more bytes on these mostly black screens.
+    image.flags = PNG_IMAGE_FLAG_FAST;
+    image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
+    // With 16 colormap entries libpng writes a 4-bit palette image.
+    // Written once into room for the largest possible result, left
+    // uninitialised: most of it is never touched, so never paged in.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+    const std::unique_ptr<char[]> room(new char[size]);
+    if (!png_image_write_to_memory(&image, room.get(), &size, 0, frame.pixels.data(), 0, colormap))
+        size = 0;
+    png_image_free(&image);
+    return std::string(room.get(), size);
+}
+
+std::string encodeScaledPng(const Frame& frame, int scale)
 {
     if (scale == 1)
         return encodePng(frame);
@@ -86,27 +112,6 @@ std::string encodeFramePng(const Frame& frame, int scale)
     std::string out;
     if (!writeScaledPng({frame, scale, row, out}))
         out.clear();
-    return out;
-}
-
-std::string base64(const std::string& bytes)
-{
-    static constexpr char kDigits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t left = bytes.size() - i;
-        std::uint32_t group = static_cast<std::uint8_t>(bytes[i]) << 16;
-        if (left > 1)
-            group |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 1])) << 8;
-        if (left > 2)
-            group |= static_cast<std::uint8_t>(bytes[i + 2]);
-        out += kDigits[(group >> 18) & 63];
-        out += kDigits[(group >> 12) & 63];
-        out += left > 1 ? kDigits[(group >> 6) & 63] : '=';
-        out += left > 2 ? kDigits[group & 63] : '=';
-    }
     return out;
 }
 

@@ -1,5 +1,5 @@
-// Frame files on Linux: libpng's simplified API makes the PNG, POSIX calls
-// write it, flush it and give it its name only once it is complete.
+// Frame files on Linux: the PNG from png_encode_libpng.cpp, written, flushed
+// and given its name by POSIX calls only once it is complete.
 //
 // The file is made without a name (O_TMPFILE) and linked into place when it is
 // whole, so a run that ends at any moment, by a signal or a file size limit,
@@ -12,7 +12,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <png.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -30,7 +29,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/palette.h"
 #include "platform/png/png_file.h"
 
 namespace platform {
@@ -254,32 +252,6 @@ bool writeNamed(const std::string& png, const std::string& path, std::string& re
 }
 
 }  // namespace
-
-std::string encodePng(const Frame& frame)
-{
-    png_color colormap[kPalette.size()];
-    for (std::size_t i = 0; i < kPalette.size(); ++i)
-        colormap[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
-
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(frame.width);
-    image.height = static_cast<png_uint_32>(frame.height);
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    // Speed over size: a frame is written for every key read, and the faster
-    // compression costs about a fifth more bytes on these mostly black screens.
-    image.flags = PNG_IMAGE_FLAG_FAST;
-    image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
-    // With 16 colormap entries libpng writes a 4-bit palette image.
-    // Written once into room for the largest possible result, left
-    // uninitialised: most of it is never touched, so never paged in.
-    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
-    const std::unique_ptr<char[]> room(new char[size]);
-    if (!png_image_write_to_memory(&image, room.get(), &size, 0, frame.pixels.data(), 0, colormap))
-        size = 0;
-    png_image_free(&image);
-    return std::string(room.get(), size);
-}
 
 bool writeFramePng(const std::string& path, const Frame& frame, std::string& reason)
 {
