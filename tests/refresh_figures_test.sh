@@ -12,9 +12,10 @@ doc=$scratch/BENCHMARKS.md
 row='| Headless run, no-op |'
 awk -v row="$row" 'index($0, row) == 1 { $0 = row " stale | stale | 0 × | 2000-01-01, load 0 |" } { print }' \
   "$root/docs/BENCHMARKS.md" >"$doc"
+before=$(date -u +%Y-%m-%d)
 "$root/bench/refresh-figures" --doc "$doc" --build "$1" --runs 2 --only noop
-today=$(date -u +%Y-%m-%d)
-grep -F "$row" "$doc" | grep -qE "^\| Headless run, no-op \| the whole demo.* ms \| .*/bin/true.* ms \| [0-9.]+ × \| $today, load [0-9.]+ \|$" ||
+after=$(date -u +%Y-%m-%d)
+grep -F "$row" "$doc" | grep -qE "^\| Headless run, no-op \| the whole demo.* ms \| .*/bin/true.* ms \| [0-9.]+ × \| ($before|$after), load [0-9.]+ \|$" ||
   { echo "no fresh no-op row:"; grep -F "$row" "$doc" || true; exit 1; }
 grep -vF "$row" "$root/docs/BENCHMARKS.md" >"$scratch/before"
 grep -vF "$row" "$doc" >"$scratch/after"
