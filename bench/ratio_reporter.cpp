@@ -24,6 +24,27 @@ std::string nanoseconds(double seconds)
     return text;
 }
 
+// Whether a run ended by a skip or an error, and its message. Google
+// Benchmark 1.8 renamed Run::error_occurred and error_message to skipped and
+// skip_message; both are read, so the benchmarks build against either.
+template <typename R>
+bool skipped(const R& run)
+{
+    if constexpr (requires { run.skipped; })
+        return run.skipped;
+    else
+        return run.error_occurred;
+}
+
+template <typename R>
+const std::string& skipMessage(const R& run)
+{
+    if constexpr (requires { run.skip_message; })
+        return run.skip_message;
+    else
+        return run.error_message;
+}
+
 }  // namespace
 
 bool isUnavailable(const std::string& errorMessage)
@@ -50,8 +71,8 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
         display_->ReportRuns(runs);
     }
     for (const Run& run : runs) {
-        if (run.error_occurred) {
-            errors_ += isUnavailable(run.error_message) ? 0 : 1;
+        if (skipped(run)) {
+            errors_ += isUnavailable(skipMessage(run)) ? 0 : 1;
             continue;
         }
         const std::string& name = run.run_name.function_name;
@@ -88,7 +109,7 @@ std::vector<benchmark::BenchmarkReporter::Run> RatioReporter::shown(const std::v
     for (const Run& run : runs) {
         const bool repetition = run.run_type == Run::RT_Iteration && run.repetitions > 1;
         const bool aggregateShown = run.aggregate_name == "median" || run.aggregate_name == "cv";
-        if (run.error_occurred || (run.run_type == Run::RT_Aggregate ? aggregateShown : !repetition))
+        if (skipped(run) || (run.run_type == Run::RT_Aggregate ? aggregateShown : !repetition))
             kept.push_back(run);
     }
     return kept;

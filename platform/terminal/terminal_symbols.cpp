@@ -103,7 +103,7 @@ std::string SymbolOutput::print(const Frame& frame)
                                  width * 4);
     GString* printed = chafa_.chafa_canvas_print(canvas_, info_);
     std::string text(printed->str, printed->len);
-    chafa_.g_string_free(printed, TRUE);
+    (chafa_.g_string_free)(printed, TRUE);
     return text;
 }
 
