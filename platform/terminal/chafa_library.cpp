@@ -2,15 +2,19 @@
 
 #include <dlfcn.h>
 
+#include "platform/display.h"
+
 namespace platform {
 
 namespace {
+
+constexpr const char* kLibraryFile = "libchafa.so.0";
 
 // Loaded by its run-time name from the system's library path, as the dynamic
 // linker would have at start-up. Never unloaded: GLib keeps state of its own.
 bool load(ChafaLibrary& chafa)
 {
-    void* handle = ::dlopen("libchafa.so.0", RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(kLibraryFile, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         return false;
     bool complete = true;
@@ -34,6 +38,8 @@ const ChafaLibrary* chafaLibrary()
 {
     static ChafaLibrary chafa{};
     static const bool loaded = load(chafa);
+    if (!loaded)
+        reportMissingFile(kLibraryFile);
     return loaded ? &chafa : nullptr;
 }
 
