@@ -134,13 +134,13 @@ run_in_root() {
     LANG=C.UTF-8 "$@" /bin/sh -c "cd /root/vgademo && $command" </dev/null >"$log" 2>&1
 }
 
-# A README line that starts with $1, or the first line of its first sh
+# A README line that starts with $1 (in a list's code block too), or the first line of its first sh
 # block for "first".
 readme_command() {
   if [ "$1" = first ]; then
     awk '/^```sh$/ { getline; print; exit }' "$source_dir/README.md"
   else
-    grep -m 1 "^$1" "$source_dir/README.md" || true
+    awk -v start="$1" '{ sub(/^ +/, "") } index($0, start) == 1 { print; exit }' "$source_dir/README.md"
   fi
 }
 
