@@ -144,6 +144,7 @@ readme_command() {
   fi
 }
 
+began=$(date +%s)
 failures=0
 fail() {
   echo "FAILED: $*"
@@ -317,4 +318,5 @@ if [ "$whole_suite" = yes ]; then
   echo "the whole test command took $(($(date +%s) - started)) s"
 fi
 
+echo "fresh $name: $failures failed, in $(($(date +%s) - began)) s"
 [ "$failures" -eq 0 ]
