@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -306,6 +307,75 @@ TEST_P(LargeSixels, FillTheLimitTheTerminalStates)
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, LargeSixels, ::testing::Values(kLargeSixelXterm),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// xterm -ti vt340 running tmux, the demo in its pane. tmux 3.4 and later say
+// they have sixels whatever the terminal outside shows, and pass them on to
+// one that shows them: asked for (VGADEMO_DRIVER=terminal:sixel) they are
+// exact there. Unasked, the demo draws block symbols, as tmux would show its
+// placeholder ("SIXEL IMAGE") in a terminal without sixels.
+class InsideTmux : public RealTerminal {
+protected:
+    void SetUp() override
+    {
+        if (findInPath("tmux").empty())
+            GTEST_SKIP() << "tmux is not installed";
+        RealTerminal::SetUp();
+        // No status line, so that only the picture differs from the background.
+        std::ofstream(dir_ / "tmux.conf") << "set-option -g status off\n";
+        tmux_ = "env -u TMUX tmux -L vgademo-emulator-" + std::to_string(::getpid()) + " -f '" +
+                (dir_ / "tmux.conf").string() + "' ";
+        relay_ = tmux_ + "new-session ";
+    }
+    void TearDown() override
+    {
+        if (!tmux_.empty())
+            tmux("kill-server");
+        RealTerminal::TearDown();
+    }
+    std::string tmux(const std::string& args) { return tool({"sh", "-c", tmux_ + args + " 2>/dev/null"}); }
+
+    std::string tmux_;
+};
+
+TEST_P(InsideTmux, DrawsBlockSymbolsUnasked)
+{
+    const std::string id = startTerminal(110, 40);
+    ASSERT_FALSE(id.empty()) << "no terminal window";
+    const std::string shown = waitForNoDifference(15s, 200ms, [&] {
+        const std::string text = tmux("capture-pane -p");
+        return text.find("Sin") != std::string::npos ? "" : text;
+    });
+    EXPECT_EQ(shown, "") << "the first screen never showed";
+    const std::string text = tmux("capture-pane -p");
+    EXPECT_NE(text.find("\xe2\x96"), std::string::npos) << text;  // block symbols, U+2580 and on
+    EXPECT_EQ(text.find("SIXEL"), std::string::npos) << text;
+    for (int i = 0; i < 3; ++i)
+        press(id, "Return");
+    EXPECT_EQ(terminal_->wait(15s).status, 0);
+    EXPECT_EQ(contentsOf(dir_ / "status"), "0\n");
+}
+
+TEST_P(InsideTmux, DrawsExactSixelsWhenAsked)
+{
+    int major = 0, minor = 0;
+    const std::string version = tool({"tmux", "-V"});
+    if (std::sscanf(version.c_str(), "tmux %d.%d", &major, &minor) != 2 || major * 100 + minor < 304)
+        GTEST_SKIP() << version.substr(0, version.find('\n')) << " has no sixels (3.4 and later have)";
+    relay_ += "env VGADEMO_DRIVER=terminal:sixel ";
+    const std::string id = startTerminal(110, 40);
+    ASSERT_FALSE(id.empty()) << "no terminal window";
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i > 0)
+            press(id, "Return");
+        EXPECT_EQ(waitForScreen(id, frames_[i], 1), "") << "screen " << i + 1;
+    }
+    press(id, "Return");
+    EXPECT_EQ(terminal_->wait(15s).status, 0);
+    EXPECT_EQ(contentsOf(dir_ / "status"), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, InsideTmux, ::testing::Values(kEmulators[0]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
