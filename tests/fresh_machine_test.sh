@@ -105,6 +105,9 @@ deb $mirror $release-updates main
 deb $security_mirror $release-security main
 EOF
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # The root a mount point of its own, as on a machine: the full-disk test
+  # mounts a tmpfs in a namespace whose / it makes private.
+  mount_in --bind "$root" "$root"
   mount_in -t proc proc "$root/proc"
   mount_in --bind /dev "$root/dev"
   mount_in --bind /dev/pts "$root/dev/pts"

@@ -153,7 +153,8 @@ protected:
     void SetUp() override
     {
         if (findInPath(GetParam().name).empty())
-            GTEST_SKIP() << GetParam().name << " is not installed";
+            GTEST_SKIP() << GetParam().name << " is not installed (tools/install-deps --test installs it where "
+                         << "the release has it)";
         if (const std::string tool = VirtualScreen::missingTool(); !tool.empty())
             GTEST_SKIP() << tool << " is not installed";
         std::string error;
