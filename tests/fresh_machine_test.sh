@@ -113,6 +113,10 @@ EOF
   mount_in --bind /dev/pts "$root/dev/pts"
   mount_in -t tmpfs tmpfs "$root/dev/shm"
   mount_in --bind /sys "$root/sys"
+  # This machine's /tmp, where X servers leave their lock files: the roots
+  # share its network, so an X server started in one must see which display
+  # numbers are taken here, and those here which it takes.
+  mount_in --bind /tmp "$root/tmp"
 }
 
 # The checkout as it stands (its tracked files), without any build of it, in
