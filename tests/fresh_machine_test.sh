@@ -69,7 +69,12 @@ cleanup() {
   for mount in $mounts; do
     umount "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true
   done
-  rm -rf "$work"
+  # Never removes through a mount that is still there (this machine's /dev, /tmp).
+  if grep -q " $work/" /proc/mounts; then
+    echo "fresh_machine_test.sh: $work is left as it is: something is still mounted in it" >&2
+  else
+    rm -rf "$work"
+  fi
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
