@@ -110,6 +110,11 @@ deb $mirror $release-updates main
 deb $security_mirror $release-security main
 EOF
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # The certificate authorities this machine trusts for the npm registry
+  # (its network may have one of its own), for npm in the root.
+  if [ -f /etc/ssl/certs/ca-certificates.crt ]; then
+    cp /etc/ssl/certs/ca-certificates.crt "$root/etc/machine-ca-certificates.crt"
+  fi
   # The root a mount point of its own, as on a machine: the full-disk test
   # mounts a tmpfs in a namespace whose / it makes private.
   mount_in --bind "$root" "$root"
@@ -143,7 +148,8 @@ run_in_root() {
   into=$1 command=$2 log=$3
   shift 3
   chroot "$work/$into" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 "$@" /bin/sh -c "cd /root/vgademo && $command" </dev/null >"$log" 2>&1
+    LANG=C.UTF-8 NODE_EXTRA_CA_CERTS=/etc/machine-ca-certificates.crt "$@" \
+    /bin/sh -c "cd /root/vgademo && $command" </dev/null >"$log" 2>&1
 }
 
 # A README line that starts with $1 (in a list's code block too), or the first line of its first sh
