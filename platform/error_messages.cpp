@@ -1,6 +1,6 @@
 #include "platform/error_messages.h"
 
-#include "platform/graphics.h"
+#include "platform/error_codes.h"
 
 namespace platform {
 

@@ -5,32 +5,13 @@
 
 #include <cstdint>
 
+#include "platform/error_codes.h"
+
 // Driver and mode numbers for initgraph.
 constexpr std::int16_t kDriverVga = 9;
 constexpr std::int16_t kModeVga640x200 = 0;
 constexpr std::int16_t kModeVga640x350 = 1;
 constexpr std::int16_t kModeVga640x480 = 2;
-
-// Error codes of graphresult; grapherrormsg gives their texts. The layer itself
-// sets 0, -2, -3, -10 and -12; the others have their messages all the same.
-constexpr std::int16_t kGraphOk = 0;
-constexpr std::int16_t kGraphNotInstalled = -1;
-constexpr std::int16_t kGraphNotDetected = -2;
-constexpr std::int16_t kGraphFileNotFound = -3;
-constexpr std::int16_t kGraphInvalidDriver = -4;
-constexpr std::int16_t kGraphNoMemoryForDriver = -5;
-constexpr std::int16_t kGraphNoMemoryForScanFill = -6;
-constexpr std::int16_t kGraphNoMemoryForFloodFill = -7;
-constexpr std::int16_t kGraphFontNotFound = -8;
-constexpr std::int16_t kGraphNoMemoryForFont = -9;
-constexpr std::int16_t kGraphInvalidMode = -10;
-constexpr std::int16_t kGraphError = -11;
-constexpr std::int16_t kGraphIoError = -12;
-constexpr std::int16_t kGraphInvalidFont = -13;
-constexpr std::int16_t kGraphInvalidFontNumber = -14;
-constexpr std::int16_t kGraphInvalidPrinterInit = -16;
-constexpr std::int16_t kGraphPrinterNotLinked = -17;
-constexpr std::int16_t kGraphInvalidVersion = -18;
 
 // Enters graphics mode on the display chosen by the environment variable
 // VGADEMO_DRIVER (see platform/drivers.cpp). The path is accepted for the caller's

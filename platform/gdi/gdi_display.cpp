@@ -20,7 +20,7 @@
 #include "platform/frame_reduction.h"
 #include "platform/gdi/gdi_display.h"
 #include "platform/gdi/gdi_keys.h"
-#include "platform/graphics.h"
+#include "platform/error_codes.h"
 #include "platform/palette.h"
 #include "platform/window_placement.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/error_codes.h"
 #include "platform/png/png_file.h"
 #include "platform/printable_text.h"
 

@@ -21,7 +21,7 @@
 
 #include "platform/sdl/sdl_display.h"
 #include "platform/frame_reduction.h"
-#include "platform/graphics.h"
+#include "platform/error_codes.h"
 #include "platform/palette.h"
 #include "platform/sdl/sdl_interrupt.h"
 #include "platform/sdl/sdl_keys.h"

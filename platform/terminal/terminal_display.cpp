@@ -23,7 +23,7 @@
 #include <string_view>
 
 #include "platform/terminal/terminal_display.h"
-#include "platform/graphics.h"
+#include "platform/error_codes.h"
 #include "platform/terminal/chafa_library.h"
 #include "platform/terminal/terminal_environment.h"
 #include "platform/terminal/terminal_keys.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/frame_reduction.h"
-#include "platform/graphics.h"
+#include "platform/error_codes.h"
 #include "platform/palette.h"
 #include "platform/web/web_keys.h"
 

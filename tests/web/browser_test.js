@@ -430,7 +430,7 @@ test("every failure to start is said in the page", async t => {
 
 // The page's own policy is as strict as the site allows; nothing in it needs
 // more (a normal run records no violation), and it runs under a host's
-// strict policy too, the one the README gives. Its one inline script, the
+// strict policy too, the one docs/WEB.md gives. Its one inline script, the
 // slash redirect, is allowed by its hash alone. A wasm sent with another type
 // is still fetched once.
 test("a strict content security policy: the page's own, and a host's", async () => {
@@ -446,9 +446,9 @@ test("a strict content security policy: the page's own, and a host's", async () 
   assert.equal(crypto.createHash("sha256").update(inline[0]).digest("base64"), scripts[2]);
   assert.doesNotMatch(html.replace(/<script>[^<]*<\/script>/, ""), /<script(?![^>]*\ssrc=)|<style|\sstyle=|\son[a-z]+=/i,
                       "inline script or style");
-  const readme = fs.readFileSync(path.join(__dirname, "../../README.md"), "utf8").replace(/\s+/g, " ");
+  const readme = fs.readFileSync(path.join(__dirname, "../../docs/WEB.md"), "utf8").replace(/\s+/g, " ");
   const hostPolicy = `default-src 'self'; script-src 'self' 'wasm-unsafe-eval' 'sha256-${scripts[2]}'`;
-  assert.ok(readme.includes("`" + hostPolicy + "`"), "the README gives the host's policy " + hostPolicy);
+  assert.ok(readme.includes("`" + hostPolicy + "`"), "docs/WEB.md gives the host's policy " + hostPolicy);
 
   const wasmRequests = [];
   const {page, finish} = await openDemo({routes: {
