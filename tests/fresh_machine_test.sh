@@ -6,6 +6,7 @@
 # -security suites from Debian's mirror), copies the checkout into it and runs
 # there, exactly as the README writes them, as root, without a terminal or a
 # display:
+# - tools/install-deps as a user without sudo, which says to run it as root;
 # - the first command, which ends with "Error: Graphics hardware not
 #   detected" and status 10;
 # - the Windows and the DOS build commands (status 0, vgademo.exe, VGADEMO.COM);
@@ -300,6 +301,17 @@ done
 
 make_root main
 copy_checkout main
+
+# A user who is not root, on a machine without sudo: told what to do.
+echo "fresh $name: tools/install-deps as a user, without sudo"
+status=0
+chroot --userspec=nobody:nogroup "$work/main" /usr/bin/env -i PATH=/usr/bin:/bin LANG=C.UTF-8 \
+  /bin/sh -s <"$work/main/root/vgademo/tools/install-deps" >"$work/no-sudo.log" 2>&1 || status=$?
+if [ "$status" -eq 1 ] && grep -q "needs root, and sudo is not installed" "$work/no-sudo.log"; then
+  echo "ok: status 1, \"$(tail -n 1 "$work/no-sudo.log")\""
+else
+  fail "install-deps without sudo ended with status $status: $(cat "$work/no-sudo.log")"
+fi
 expect_run main "$first_command" 10 "Error: Graphics hardware not detected" "$work/first.log"
 expect_build Windows "$windows_command" build-windows/vgademo.exe
 expect_build DOS "$dos_command" build-dos/VGADEMO.COM
