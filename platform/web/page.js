@@ -308,20 +308,16 @@ async function compileProgram() {
     return type === "application/wasm" ? await WebAssembly.compileStreaming(response)
                                        : await WebAssembly.compile(await response.arrayBuffer());
   } catch (error) {
-    // WebKitGTK 2.54 refuses to compile under a policy without
-    // 'wasm-unsafe-eval' (earlier ones refused to instantiate), and reports
-    // no violation.
-    if (wasmBlocked()) {
-      onPolicyBlock("script-src", "WebAssembly");
-      return new Promise(() => {});  // said; the demo does not start
-    }
     throw new Error(`${files.wasm} did not compile (${error.message})`);
   }
 }
 
 function loadProgram() {
   const program = compileProgram();
-  program.catch(error => fail(failureStart() + error.message + "."));
+  // WebKitGTK 2.54 refuses to compile under a policy without 'wasm-unsafe-eval'
+  // (earlier ones refused to instantiate), and reports no violation.
+  program.catch(error => wasmBlocked() ? onPolicyBlock("script-src", "WebAssembly")
+                                       : fail(failureStart() + error.message + "."));
   Module.instantiateWasm = (imports, receiveInstance) => {
     program.then(module => WebAssembly.instantiate(module, imports)
                              .then(instance => receiveInstance(instance, module), error => {
