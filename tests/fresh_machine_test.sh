@@ -343,8 +343,14 @@ fi
 
 if [ "$whole_suite" = yes ]; then
   started=$(date +%s)
+  failed_before=$failures
   expect_run main "$test_command" 0 "" "$work/suite.log"
   grep -E 'tests passed|tests failed|Total Test time' "$work/suite.log" || true
+  if [ "$failures" -ne "$failed_before" ]; then
+    echo "the failed tests once more, with their output:"
+    run_in_root main "ctest --preset default --rerun-failed --output-on-failure" "$work/rerun.log" || true
+    tail -n 400 "$work/rerun.log"
+  fi
   echo "the whole test command took $(($(date +%s) - started)) s"
 fi
 
