@@ -14,8 +14,8 @@
 #   the README's apt-get line: the terminal driver then draws in a
 #   pseudo-terminal and the window on an X server of this test's own (Xvfb,
 #   every pixel against the png driver's frame); installed with
-#   --no-install-recommends in a third, asking for either names the library
-#   that is missing, with status 10;
+#   --no-install-recommends in a third, asking for the window names SDL2's
+#   library, with status 10, and the terminal still draws;
 # - with --test, the README's test command, the whole suite, in the first root.
 #
 # Needs root, debootstrap, access to deb.debian.org, and for the window Xvfb,
@@ -195,27 +195,19 @@ expect_build() {
 
 # The installed demo's terminal driver in a pseudo-terminal (util-linux's
 # script, which every Debian has), three keys typed: status 0, and each
-# screen drawn in block symbols with its caption. With $2, the error line
-# that must end it instead.
+# screen drawn in block symbols with its caption.
 expect_terminal() {
-  into=$1 want_error=${2:-}
+  into=$1
   echo "fresh $name, installed: VGADEMO_DRIVER=terminal vgademo in a pseudo-terminal"
   status=0
   (sleep 2; printf a; sleep 1; printf b; sleep 1; printf c; sleep 2) |
     chroot "$work/$into" /usr/bin/env -i HOME=/root PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=xterm-256color \
       script -qfec "VGADEMO_DRIVER=terminal vgademo" /dev/null >"$work/$into-terminal.log" 2>&1 || status=$?
-  if [ -n "$want_error" ]; then
-    if [ "$status" -eq 10 ] && grep -qF "$want_error" "$work/$into-terminal.log"; then
-      echo "ok: status 10, \"$want_error\""
-    else
-      fail "the terminal driver ended with status $status, not 10 and \"$want_error\": $(tail -c 300 "$work/$into-terminal.log")"
-    fi
-    return
-  fi
   for caption in Sin Cos Lines; do
     grep -q "$caption" "$work/$into-terminal.log" || fail "the terminal shows no \"$caption\""
   done
-  grep -q '▀\|▄\|█' "$work/$into-terminal.log" || fail "the terminal shows no block symbols"
+  # U+2580 to U+25BF: the block and quadrant symbols.
+  grep -q "$(printf '\342\226')" "$work/$into-terminal.log" || fail "the terminal shows no block symbols"
   if [ "$status" -eq 0 ]; then
     echo "ok: status 0, the three screens in block symbols"
   else
@@ -276,13 +268,14 @@ expect_window() {
   fi
 }
 
-# The installed demo without its recommended libraries: the window and the
-# terminal each name theirs.
+# The installed demo without its recommended libraries: the window names
+# SDL2's; the terminal, which needs libchafa only for its knowledge of TERM,
+# still draws.
 expect_missing_libraries() {
   into=$1
   expect_run "$into" "VGADEMO_DRIVER=window vgademo" 10 \
     "Error: Device driver file not found (libSDL2-2.0.so.0)" "$work/$into-no-sdl.log" DISPLAY="$display"
-  expect_terminal "$into" "Error: Device driver file not found (libchafa.so.0)"
+  expect_terminal "$into"
 }
 
 first_command=$(readme_command first)

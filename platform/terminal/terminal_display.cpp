@@ -7,7 +7,7 @@
 //
 // The frame is shown with exact pixels where the terminal speaks a graphics
 // protocol (kitty, iTerm2, sixels) and its cell size in pixels is known;
-// otherwise as block symbols drawn by libchafa. The picture is fitted again
+// otherwise as block symbols (terminal_symbols.h). The picture is fitted again
 // when the terminal is resized while a key is awaited.
 
 #include <poll.h>
@@ -42,14 +42,12 @@ namespace {
 
 class TerminalDisplay final : public Display {
 public:
-    TerminalDisplay(const ChafaLibrary& chafa, ChafaTermInfo* info) : chafa_(chafa), info_(info) {}
+    TerminalDisplay() = default;
 
     ~TerminalDisplay() override
     {
         swallowLateAnswers();
         session_.reset();  // the terminal back first
-        output_.reset();
-        chafa_.chafa_term_info_unref(info_);
     }
 
     TerminalDisplay(const TerminalDisplay&) = delete;
@@ -149,6 +147,13 @@ private:
     // cell size and image limit from the answers (0 where none came).
     void choose()
     {
+        if (!databaseAdded_ && needsDatabase(request_, environment_, probe_.answers())) {
+            // Loaded only now: libchafa, GLib and PCRE2 take longer to load
+            // than the first picture takes to draw.
+            databaseAdded_ = true;
+            if (const ChafaLibrary* chafa = chafaLibrary())
+                addDatabase(*chafa, environ, environment_);
+        }
         const TerminalPlan plan =
             planTerminal(request_, environment_, probe_.answers(), kernelTerminalSize());
         session_->setNote(plan.mode.note);
@@ -239,18 +244,17 @@ private:
         if (whole) {
             layout_ = layout;
             outputColours_ = colours_;
-            output_ = makeTerminalOutput(layout_, colours_, chafa_, info_);
+            output_ = makeTerminalOutput(layout_, colours_, environment_.symbols);
         }
         std::string out = whole ? "\033[0m\033[2J" : "";
         out += output_->draw(last_);
         writeTerminal(out);
     }
 
-    const ChafaLibrary& chafa_;
-    ChafaTermInfo* info_;
     std::optional<TerminalSession> session_;
     ModeRequest request_;
     TerminalEnvironment environment_;
+    bool databaseAdded_ = false;
     TerminalProbe probe_;
     PixelMode pixels_ = PixelMode::symbols;
     ColourMode colours_ = ColourMode::truecolor;
@@ -285,13 +289,9 @@ std::unique_ptr<Display> openTerminalDisplay(const std::string& arg, const Frame
     if (term != nullptr && std::string_view(term) == "dumb")
         return nullptr;
 
-    const ChafaLibrary* chafa = chafaLibrary();
-    if (chafa == nullptr)
-        return nullptr;
-    TerminalEnvironment environment;
-    ChafaTermInfo* info = detectTerminal(*chafa, environ, environment);
+    const TerminalEnvironment environment = describeEnvironment();
 
-    auto display = std::make_unique<TerminalDisplay>(*chafa, info);
+    auto display = std::make_unique<TerminalDisplay>();
     if (!display->enter())
         return nullptr;
     display->start(*request, environment);

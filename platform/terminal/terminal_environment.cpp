@@ -1,9 +1,12 @@
 #include "platform/terminal/terminal_environment.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
 #include "platform/terminal/chafa_library.h"
+#include "platform/terminal/terminal_console.h"
 
 namespace platform {
 
@@ -17,7 +20,7 @@ std::string environmentValue(const char* name)
 
 }  // namespace
 
-TerminalEnvironment describeEnvironment(const ChafaLibrary& chafa, const ChafaTermInfo* info)
+TerminalEnvironment describeEnvironment()
 {
     TerminalEnvironment e;
     e.term = environmentValue("TERM");
@@ -25,8 +28,20 @@ TerminalEnvironment describeEnvironment(const ChafaLibrary& chafa, const ChafaTe
     e.colorTerm = environmentValue("COLORTERM");
     e.insideScreen = std::getenv("STY") != nullptr;
     e.insideTmux = std::getenv("TMUX") != nullptr;
+    const std::optional<BlockSymbols> console = consoleBlockSymbols(STDOUT_FILENO);
+    e.linuxConsole = console.has_value() || namesLinuxConsole(e.term);
+    if (e.linuxConsole)
+        e.symbols = console.value_or(kSpaceAndFullBlock);
+    return e;
+}
+
+void addDatabase(const ChafaLibrary& chafa, char** environment, TerminalEnvironment& e)
+{
+    ChafaTermInfo* info = chafa.chafa_term_db_detect(chafa.chafa_term_db_get_default(), environment);
     const auto has = [&](ChafaTermSeq seq) { return chafa.chafa_term_info_have_seq(info, seq) != FALSE; };
-    if (has(CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+    if (e.linuxConsole)
+        e.knownPixels = PixelMode::symbols;
+    else if (has(CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
         e.knownPixels = PixelMode::kitty;
     else if (has(CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
         e.knownPixels = PixelMode::iterm2;
@@ -38,19 +53,14 @@ TerminalEnvironment describeEnvironment(const ChafaLibrary& chafa, const ChafaTe
         e.knownColours = ColourMode::indexed256;
     else if (has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_16))
         e.knownColours = ColourMode::indexed16;
-    return e;
+    chafa.chafa_term_info_unref(info);
 }
 
-ChafaTermInfo* detectTerminal(const ChafaLibrary& chafa, char** environment,
-                              TerminalEnvironment& described)
+TerminalEnvironment detectTerminal(const ChafaLibrary& chafa, char** environment)
 {
-    ChafaTermDb* db = chafa.chafa_term_db_get_default();
-    ChafaTermInfo* info = chafa.chafa_term_db_detect(db, environment);
-    described = describeEnvironment(chafa, info);
-    ChafaTermInfo* fallback = chafa.chafa_term_db_get_fallback_info(db);
-    chafa.chafa_term_info_supplement(info, fallback);
-    chafa.chafa_term_info_unref(fallback);
-    return info;
+    TerminalEnvironment described = describeEnvironment();
+    addDatabase(chafa, environment, described);
+    return described;
 }
 
 }  // namespace platform

@@ -1,24 +1,23 @@
 #pragma once
 // What the environment tells the terminal driver of the terminal: the
-// variables that matter, and what libchafa's database makes of them.
+// variables that matter, the Linux console, and, where the terminal's answers
+// and those leave the choice open, what libchafa's database makes of TERM.
 
 #include "platform/terminal/terminal_mode.h"
-
-typedef struct ChafaTermInfo ChafaTermInfo;
 
 namespace platform {
 
 struct ChafaLibrary;
 
-// The environment's variables, and the modes info (libchafa's choice from
-// TERM and the rest) has sequences for.
-TerminalEnvironment describeEnvironment(const ChafaLibrary& chafa, const ChafaTermInfo* info);
+// The environment's variables, and whether standard output is a Linux
+// virtual console, with the block symbols of its font.
+TerminalEnvironment describeEnvironment();
 
-// libchafa's description of the terminal the environment names, and what
-// the environment tells (into described); the sequences of every mode are
-// added, as a mode chosen beyond what the terminal is known for still needs
-// them. The caller unrefs it.
-ChafaTermInfo* detectTerminal(const ChafaLibrary& chafa, char** environment,
-                              TerminalEnvironment& described);
+// The modes libchafa's database has sequences for in the terminal the
+// environment names (a Linux console has block symbols only), into described.
+void addDatabase(const ChafaLibrary& chafa, char** environment, TerminalEnvironment& described);
+
+// Both: all the environment tells.
+TerminalEnvironment detectTerminal(const ChafaLibrary& chafa, char** environment);
 
 }  // namespace platform

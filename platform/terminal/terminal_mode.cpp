@@ -18,16 +18,24 @@ bool showsIterm2Images(std::string_view name)
     return false;
 }
 
-ColourMode detectColours(const TerminalEnvironment& e)
+// The colours the environment tells, without the database.
+std::optional<ColourMode> environmentColours(const TerminalEnvironment& e)
 {
     const bool term256 = e.term.find("256color") != std::string::npos;
+    if (e.linuxConsole)
+        return ColourMode::linuxConsole;
     if (e.insideScreen)
         return term256 ? ColourMode::indexed256 : ColourMode::indexed16;
     if (e.colorTerm == "truecolor" || e.colorTerm == "24bit")
         return ColourMode::truecolor;
     if (term256)
         return ColourMode::indexed256;
-    return e.knownColours;
+    return std::nullopt;
+}
+
+ColourMode detectColours(const TerminalEnvironment& e)
+{
+    return environmentColours(e).value_or(e.knownColours);
 }
 
 // The multiplexer the demo runs in: GNU screen where STY is set (inside
@@ -79,6 +87,15 @@ PixelMode automaticMode(const TerminalEnvironment& e, const TerminalAnswers& ans
 bool insideMultiplexer(const TerminalEnvironment& e)
 {
     return e.insideTmux || e.insideScreen || startsWith(e.term, "tmux") || startsWith(e.term, "screen");
+}
+
+bool needsDatabase(const ModeRequest& request, const TerminalEnvironment& environment,
+                   const TerminalAnswers& answers)
+{
+    // A Linux console shows block symbols in its own colours, whatever TERM.
+    if (environment.linuxConsole)
+        return false;
+    return (!request.pixels && !answers.any()) || (!request.colours && !environmentColours(environment));
 }
 
 std::optional<ModeRequest> parseModeRequest(std::string_view arg)

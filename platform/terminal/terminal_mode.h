@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/terminal/terminal_blocks.h"
 #include "platform/terminal/terminal_query.h"
 
 namespace platform {
 
-// How block symbols are coloured.
-enum class ColourMode { truecolor, indexed256, indexed16, plain };
+// How block symbols are coloured; linuxConsole: 16 foregrounds and the 8
+// dark backgrounds, as the Linux console shows them.
+enum class ColourMode { truecolor, indexed256, indexed16, linuxConsole, plain };
 
 // VGADEMO_DRIVER=terminal:ARG; an unset field is the best the terminal has.
 struct ModeRequest {
@@ -35,7 +37,19 @@ struct TerminalEnvironment {
     bool insideTmux = false;    // TMUX is set
     PixelMode knownPixels = PixelMode::symbols;
     ColourMode knownColours = ColourMode::plain;
+    // A Linux console: standard output is a virtual console, or TERM names
+    // one; and the block symbols its font has (those every console font has
+    // where the font cannot be asked).
+    bool linuxConsole = false;
+    BlockSymbols symbols = kEveryBlockSymbol;
 };
+
+// Whether libchafa's database of terminals could change the mode: the
+// terminal answered nothing and no way of showing the frame was asked for, or
+// the colours are neither asked for nor told by the environment; never on a
+// Linux console.
+bool needsDatabase(const ModeRequest& request, const TerminalEnvironment& environment,
+                   const TerminalAnswers& answers);
 
 // Whether the terminal is a multiplexer's (tmux, GNU screen; also where TERM
 // names one, as over SSH from inside it). Those take an APC string, such as

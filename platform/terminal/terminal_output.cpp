@@ -9,7 +9,7 @@
 namespace platform {
 
 std::unique_ptr<TerminalOutput> makeTerminalOutput(const Layout& layout, ColourMode colours,
-                                                   const ChafaLibrary& chafa, ChafaTermInfo* info)
+                                                   BlockSymbols symbols)
 {
     switch (layout.pixels) {
     case PixelMode::sixel: return std::make_unique<SixelOutput>(layout);
@@ -17,7 +17,7 @@ std::unique_ptr<TerminalOutput> makeTerminalOutput(const Layout& layout, ColourM
     case PixelMode::iterm2: return std::make_unique<Iterm2Output>(layout);
     case PixelMode::symbols: break;
     }
-    return std::make_unique<SymbolOutput>(layout, colours, chafa, info);
+    return std::make_unique<SymbolOutput>(layout, colours, symbols);
 }
 
 Frame frameForLayout(const Frame& frame, const Layout& layout)

@@ -8,14 +8,11 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/terminal/terminal_blocks.h"
 #include "platform/terminal/terminal_layout.h"
 #include "platform/terminal/terminal_mode.h"
 
-typedef struct ChafaTermInfo ChafaTermInfo;
-
 namespace platform {
-
-struct ChafaLibrary;
 
 class TerminalOutput {
 public:
@@ -27,10 +24,9 @@ public:
 };
 
 // The output for the layout's way of showing the frame; block symbols are
-// drawn by chafa, coloured as colours says, in the sequences of info (both
-// kept, not owned).
+// coloured as colours says, with the symbols of the terminal's font.
 std::unique_ptr<TerminalOutput> makeTerminalOutput(const Layout& layout, ColourMode colours,
-                                                   const ChafaLibrary& chafa, ChafaTermInfo* info);
+                                                   BlockSymbols symbols = kEveryBlockSymbol);
 
 // The frame brought to the size the layout reduces it to.
 Frame frameForLayout(const Frame& frame, const Layout& layout);

@@ -12,7 +12,9 @@ namespace platform {
 
 void TerminalProbe::ask(const TerminalEnvironment& environment)
 {
-    if (environment.term == "dumb")
+    // The Linux console has no graphics to tell of, and older kernels show an
+    // APC string, such as the kitty query, as text.
+    if (environment.term == "dumb" || environment.linuxConsole)
         return;
     const TerminalSize kernel = kernelTerminalSize();
     const std::string query = capabilityQuery(kernel.pixelWidth == 0 || kernel.pixelHeight == 0,

@@ -19,7 +19,7 @@ namespace platform {
 class TerminalProbe {
 public:
     // Sends the queries, unless the terminal says it is dumb (it would show
-    // them as text): the text area and cell size where the kernel has no
+    // them as text) or is a Linux console: the text area and cell size where the kernel has no
     // pixels, the kitty graphics query outside a multiplexer.
     void ask(const TerminalEnvironment& environment);
 

@@ -1,6 +1,6 @@
 #include "platform/terminal/terminal_sixel.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -36,62 +36,50 @@ void appendRun(std::string& out, char sixel, int count)
         out.append(static_cast<std::size_t>(count), sixel);
 }
 
-// One band of six rows: for each colour, its sixel bits at each column, and
-// whether it occurs at all. Made in one pass over the band's pixels.
+// One band of six rows: for each colour, its sixel bits at each column (a
+// row of width bytes a colour), and which colours occur at all. Made in one
+// pass over the band's pixels.
 struct Band {
-    std::array<std::vector<std::uint8_t>, 16> bits;
-    std::array<bool, 16> used{};
+    std::size_t width = 0;
+    std::vector<std::uint8_t> bits;
+    std::uint32_t used = 0;  // bit c: colour c occurs
 
     void take(const Frame& frame, int top)
     {
-        used.fill(false);
-        for (std::vector<std::uint8_t>& b : bits)
-            b.assign(static_cast<std::size_t>(frame.width), 0);
+        width = static_cast<std::size_t>(frame.width);
+        bits.resize(16 * width);
+        for (std::size_t colour = 0; colour < 16; ++colour)
+            if (used & (1u << colour))
+                std::fill_n(bits.begin() + static_cast<std::ptrdiff_t>(colour * width), width, 0);
+        std::uint32_t occurs = 0;  // kept apart from the member, in a register
         for (int dy = 0; dy < kBandHeight && top + dy < frame.height; ++dy) {
             const std::uint8_t* row = &frame.pixels[static_cast<std::size_t>(top + dy) * frame.width];
-            for (int x = 0; x < frame.width; ++x) {
+            const auto bit = static_cast<std::uint8_t>(1 << dy);
+            for (std::size_t x = 0; x < width; ++x) {
                 const std::uint8_t colour = row[x];
-                if (colour >= bits.size())
+                if (colour >= 16)
                     continue;  // no palette colour: left unpainted
-                bits[colour][static_cast<std::size_t>(x)] |= static_cast<std::uint8_t>(1 << dy);
-                used[colour] = true;
+                bits[colour * width + x] |= bit;
+                occurs |= 1u << colour;
             }
         }
+        used = occurs;
     }
+
+    const std::uint8_t* of(std::size_t colour) const { return &bits[colour * width]; }
 };
 
-// The sixels of one colour across one band, without the empty tail.
-std::string colourRow(const std::vector<std::uint8_t>& bits)
+// The sixels of one colour across one band, without the empty tail, as runs.
+void appendColourRow(std::string& out, const std::uint8_t* bits, std::size_t width)
 {
-    std::string row;
-    char run = 0;
-    int count = 0;
-    int pendingEmpty = 0;  // empty sixels, written only if something follows
-    for (const std::uint8_t b : bits) {
-        const char sixel = static_cast<char>('?' + b);
-        if (sixel == run) {
-            ++count;
-            continue;
-        }
-        if (count > 0) {
-            if (run == '?') {
-                pendingEmpty = count;
-            } else {
-                if (pendingEmpty > 0)
-                    appendRun(row, '?', pendingEmpty);
-                pendingEmpty = 0;
-                appendRun(row, run, count);
-            }
-        }
-        run = sixel;
-        count = 1;
+    for (std::size_t x = 0; x < width;) {
+        std::size_t end = x + 1;
+        while (end < width && bits[end] == bits[x])
+            ++end;
+        if (bits[x] != 0 || end < width)  // an empty run only where something follows
+            appendRun(out, static_cast<char>('?' + bits[x]), static_cast<int>(end - x));
+        x = end;
     }
-    if (run != '?' && count > 0) {
-        if (pendingEmpty > 0)
-            appendRun(row, '?', pendingEmpty);
-        appendRun(row, run, count);
-    }
-    return row;
 }
 
 }  // namespace
@@ -107,14 +95,13 @@ std::string encodeSixel(const Frame& frame)
         band.take(frame, top);
         bool first = true;
         for (std::size_t colour = 0; colour < kPalette.size(); ++colour) {
-            if (!band.used[colour])
-                continue;
-            const std::string row = colourRow(band.bits[colour]);
-            if (row.empty())
+            if (!(band.used & (1u << colour)))
                 continue;
             if (!first)
                 out += '$';  // back to the band's start for the next colour
-            out += '#' + std::to_string(colour) + row;
+            out += '#';
+            out += std::to_string(colour);
+            appendColourRow(out, band.of(colour), band.width);
             first = false;
         }
         if (top + kBandHeight < frame.height)
@@ -126,8 +113,10 @@ std::string encodeSixel(const Frame& frame)
 
 std::string SixelOutput::draw(const Frame& frame)
 {
-    const Frame picture = frameForLayout(frame, layout_);
     const int scale = layout_.scale;
+    if (scale == 1 && layout_.reducedWidth == frame.width && layout_.reducedHeight == frame.height)
+        return cursorTo(layout_.left, layout_.top) + encodeSixel(frame);  // no copy of the frame
+    const Frame picture = frameForLayout(frame, layout_);
     return cursorTo(layout_.left, layout_.top) +
            encodeSixel(scale == 1 ? picture
                                   : reduceFrame(picture, picture.width * scale, picture.height * scale));

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "platform/palette.h"
@@ -25,6 +26,7 @@
 #include "png_reader.h"
 #include "reference_frames.h"
 #include "process.h"
+#include "terminal_cells.h"
 #include "terminal_sixel_reader.h"
 
 namespace fs = std::filesystem;
@@ -552,24 +554,61 @@ TEST_F(TerminalPixels, AbsurdSizesGiveABoundedPicture)
     }
 }
 
-// A terminal that answers only the device attributes, as the Linux console
-// does, or nothing at all: block symbols, the caption as characters, drawn on
-// the program's one thread.
-TEST_F(TerminalPixels, TheConsoleGetsBlockSymbolsWithReadableCaptions)
+// TERM=linux away from a virtual console (a serial line, SSH from one), chosen
+// automatically: nothing is asked (the console has no graphics to tell of,
+// and older kernels show the kitty query as text), the characters every
+// console font has, 16 foregrounds on the 8 dark backgrounds; every lit area
+// of the frame lit in its cell, the axes white, the caption as characters,
+// drawn on the program's one thread.
+TEST_F(TerminalPixels, TermLinuxGetsTheConsolesCommonCharactersAndNoQuery)
 {
-    for (const std::string& replies : {std::string("\033[?6c"), std::string()}) {
-        const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=linux"}, winsize{24, 80, 0, 0}, replies);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.threads, 1) << "no worker threads";
-        ASSERT_EQ(run.screens.size(), 4u);
-        const char* captions[] = {"Sin", "Cos", "Lines"};
-        for (int i = 0; i < 3; ++i) {
-            const std::string& out = run.screens[static_cast<std::size_t>(i)];
-            EXPECT_EQ(out.find("\033P"), std::string::npos);
-            // 64 x 24 cells from column 8: the caption at (5, 5) in the first cell, in white.
-            EXPECT_NE(out.find(std::string("\033[1;9H\033[97;40m") + captions[i]), std::string::npos)
-                << "screen " << i + 1 << (replies.empty() ? ", no answer" : "");
+    const PtyRun run = runOnPty({"VGADEMO_DRIVER=", "TERM=linux"}, winsize{24, 80, 0, 0});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.threads, 1) << "no worker threads";
+    ASSERT_EQ(run.screens.size(), 4u);
+    const std::vector<Frame> frames = referenceFrames();
+    const char* captions[] = {"Sin", "Cos", "Lines"};
+    testing_support::CellScreen screen(80, 24, true);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(captions[i]);
+        const std::string& out = run.screens[static_cast<std::size_t>(i)];
+        for (const char* query : {"\033[c", "\033_G", "\033[>q", "\033P"})
+            EXPECT_EQ(out.find(query), std::string::npos) << "sent " << query + 1;
+        for (std::size_t at = out.find("\033["); at != std::string::npos; at = out.find("\033[", at + 1)) {
+            const std::size_t m = out.find_first_of("mHJhl", at + 2);
+            if (m == std::string::npos || out[m] != 'm')
+                continue;
+            std::stringstream parameters(out.substr(at + 2, m - at - 2));
+            for (std::string p; std::getline(parameters, p, ';');) {
+                const int v = p.empty() ? 0 : std::atoi(p.c_str());
+                EXPECT_TRUE(v == 0 || v == 22 || (v >= 30 && v <= 37) || (v >= 90 && v <= 97) ||
+                            (v >= 40 && v <= 47))
+                    << "SGR " << v;
+            }
         }
+        screen.write(out);
+        // 64 x 24 cells from column 8, each 10 x 20 pixels of the frame.
+        const Frame& frame = frames[static_cast<std::size_t>(i)];
+        std::string caption;
+        for (int row = 0; row < 24; ++row)
+            for (int column = 0; column < 64; ++column) {
+                const auto& cell = screen.at(8 + column, row);
+                bool lit = false, white = false;
+                for (int y = row * 20; y < row * 20 + 20; ++y)
+                    for (int x = column * 10; x < column * 10 + 10; ++x)
+                        lit = lit || frame.at(x, y) != 0, white = white || frame.at(x, y) == 15;
+                const bool letter = cell.character > U' ' && cell.character < 0x7f;
+                if (letter && row == 0)
+                    caption += static_cast<char>(cell.character);
+                ASSERT_TRUE(letter || cell.character == U' ' || cell.character == U'\u2588')
+                    << "U+" << std::hex << static_cast<int>(cell.character) << " at " << std::dec << column << "," << row;
+                const int shown = letter || cell.character == U'\u2588' ? cell.foreground : cell.background;
+                EXPECT_EQ(shown > 0, lit) << column << "," << row;
+                if (white) {
+                    EXPECT_EQ(shown, 15) << column << "," << row;
+                }
+            }
+        EXPECT_EQ(caption, captions[i]);
     }
 }
 
@@ -582,7 +621,7 @@ TEST_F(TerminalPixels, BlockSymbolsAreDrawnWhereMemoryIsShort)
     GTEST_SKIP() << "the sanitizers reserve far more address space than that";
 #endif
     const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=linux"}, winsize{24, 80, 0, 0},
-                                std::vector<Sent>{{0ms, "\033[?6c"}}, 16 << 20);
+                                std::vector<Sent>{}, 16 << 20);
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.screens.size(), 4u);
     EXPECT_NE(run.screens[0].find("\033[1;9H\033[97;40mSin"), std::string::npos);

@@ -118,8 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!request)
         return 0;  // the driver does not open
 
-    platform::TerminalEnvironment environment;
-    ChafaTermInfo* info = platform::detectTerminal(*chafa, environ, environment);
+    const platform::TerminalEnvironment environment = platform::detectTerminal(*chafa, environ);
 
     // The replies as the driver reads them: keys kept apart, the rest to the probe.
     platform::TerminalKeyDecoder decoder;
@@ -148,16 +147,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool large = layout.pixels == platform::PixelMode::symbols
                            ? layout.box.columns > 160 || layout.box.rows > 120
                            : layout.reducedWidth * layout.scale > 1280 || layout.reducedHeight * layout.scale > 960;
-    if (large && !(flags & 0x80)) {
-        chafa->chafa_term_info_unref(info);
+    if (large && !(flags & 0x80))
         return 0;
-    }
-    const auto output = platform::makeTerminalOutput(layout, plan.mode.colours, *chafa, info);
+    const auto output = platform::makeTerminalOutput(layout, plan.mode.colours, environment.symbols);
     FUZZ_CHECK(output != nullptr);
     const std::string first = output->draw(frame);
     FUZZ_CHECK(!first.empty() && first.size() <= kMaxOutput);
     const std::string again = output->draw(frame);
     FUZZ_CHECK(again.size() <= first.size());
-    chafa->chafa_term_info_unref(info);
     return 0;
 }

@@ -58,6 +58,16 @@ TerminalEnvironment env(const char* term, const char* program, const char* color
     return {term, program, colorTerm, screen, tmux, knownPixels, knownColours};
 }
 
+// A Linux console (TERM=linux, or standard output a virtual console), as
+// the driver describes it; it is sent no query.
+TerminalEnvironment console()
+{
+    TerminalEnvironment e = env("linux", "", "", false, false, PixelMode::symbols, ColourMode::indexed16);
+    e.linuxConsole = true;
+    e.symbols = platform::kSpaceAndFullBlock;
+    return e;
+}
+
 constexpr auto sym = PixelMode::symbols;
 constexpr auto c256 = ColourMode::indexed256;
 constexpr auto c16 = ColourMode::indexed16;
@@ -87,7 +97,8 @@ const Case kCases[] = {
     {"GNU screen", "", env("screen", "", "truecolor", true, false, sym, c16), kScreen, sym, c16},
     {"GNU screen, 256 colours", "", env("screen-256color", "", "truecolor", true, false, sym, c256),
      kScreen, sym, c256},
-    {"Linux console", "", env("linux", "", "", false, false, sym, c16), kConsole, sym, c16},
+    {"Linux console", "", console(), kSilent, sym, ColourMode::linuxConsole},
+    {"Linux console, 16 colours asked", "16", console(), kSilent, sym, c16},
     {"a dumb terminal", "", env("dumb", "", "", false, false, sym, ColourMode::plain), kSilent, sym,
      ColourMode::plain},
     // Modes asked for: a denial gives way with the note why; no answer lets them stand.
@@ -194,6 +205,32 @@ TEST(TerminalModeChoice, ReadsOnlyTheModesItKnows)
         EXPECT_TRUE(platform::parseModeRequest(arg)) << arg;
     for (const char* arg : {"bogus", "Sixel", "sixel ", "24bit", ":"})
         EXPECT_FALSE(platform::parseModeRequest(arg)) << arg;
+}
+
+// libchafa's database is loaded only where it can change the choice.
+TEST(TerminalDatabase, IsNeededOnlyWhereItCanChangeTheChoice)
+{
+    const struct {
+        const char* what;
+        const char* arg;
+        TerminalEnvironment environment;
+        const std::vector<std::string>& replies;
+        bool needed;
+    } cases[] = {
+        {"no answer, nothing asked", "", env("xterm-256color", "", "", false, false, sym, c256), kSilent, true},
+        {"answers, TERM with 256 colours", "", env("xterm-256color", "", "", false, false, sym, c256), kXterm,
+         false},
+        {"answers, COLORTERM", "", env("xterm", "", "truecolor", false, false, sym, c256), kXterm, false},
+        {"answers, plain TERM=xterm", "", env("xterm", "", "", false, false, sym, c256), kXterm, true},
+        {"answers, colours asked", "16", env("xterm", "", "", false, false, sym, c256), kXterm, false},
+        {"no answer, sixels asked, GNU screen", "sixel", env("screen", "", "", true, false, sym, c16), kSilent,
+         false},
+        {"a Linux console", "", console(), kSilent, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::needsDatabase(*platform::parseModeRequest(c.arg), c.environment, answered(c.replies)),
+                  c.needed)
+            << c.what;
 }
 
 }  // namespace
