@@ -6,14 +6,17 @@
  *
  * The file protocol is the driver's: the folder and any missing parents are
  * made, 4 KiB are written to an unnamed file there to see that a frame fits,
- * then each frame is encoded by libpng (speed over size), written to an
+ * the folder is read for temporary files that killed runs left (".frame-PID-"
+ * of a PID that has ended) and those are removed, then each frame is encoded by libpng (speed over size), written to an
  * unnamed file (O_TMPFILE), flushed (fsync) and linked under its name, or
  * linked under a temporary name and renamed over an older frame.
  *
  *   VGADEMO_DRIVER=png:DIR three_frames      exit status 0, or 1 with a line on stderr
  */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <errno.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <math.h>
 #include <png.h>
@@ -198,6 +201,26 @@ static void makeFolders(char* path)
     }
 }
 
+static void removeStaleTemporaries(void)
+{
+    DIR* folder = opendir(dir);
+    if (folder == NULL)
+        return;
+    for (const struct dirent* entry; (entry = readdir(folder)) != NULL;) {
+        char* end;
+        if (strncmp(entry->d_name, ".frame-", 7) != 0)
+            continue;
+        const long pid = strtol(entry->d_name + 7, &end, 10);
+        if (pid <= 0 || *end != '-' || end[1] == '\0' || pid == getpid() || kill((pid_t)pid, 0) == 0 ||
+            errno != ESRCH)
+            continue;
+        struct stat status;
+        if (fstatat(dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+            unlinkat(dirfd(folder), entry->d_name, 0);
+    }
+    closedir(folder);
+}
+
 static void writeFrame(int number)
 {
     png_color colormap[16];
@@ -257,6 +280,7 @@ int main(void)
     const int probe = openUnnamed();
     writeAll(probe, kProbe, sizeof kProbe);
     close(probe);
+    removeStaleTemporaries();
 
     for (int i = 0; i <= 1024; ++i)
         cosineTable[i] = (int16_t)(16384 * cos(i * M_PI / 2048));

@@ -17,6 +17,11 @@ set(CMAKE_CXX_LINK_EXECUTABLE
 
 # Sections of their own, so that the linker leaves out what no one calls.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-ffunction-sections> $<$<COMPILE_LANGUAGE:CXX>:-fdata-sections>)
+# Speed where a slow PC spends its time, a screen's 65,535 points: no frame
+# pointer, arguments in registers, and link-time optimisation, which puts
+# putpixel into the demo's loops (ld.lld compiles the objects' bitcode).
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fomit-frame-pointer> $<$<COMPILE_LANGUAGE:CXX>:-mregparm=3>
+  $<$<COMPILE_LANGUAGE:CXX>:-flto>)
 
 add_subdirectory(platform/dos)
 

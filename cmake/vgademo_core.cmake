@@ -38,3 +38,10 @@ target_link_libraries(vga_drivers PUBLIC vga_platform_core)
 
 add_executable(vgademo demo/main.cpp)
 target_link_libraries(vgademo PRIVATE vga_screens vga_drivers)
+# The Linux program carries the little of the C++ library it uses: loading
+# and relocating the whole shared one is about a tenth of a headless run and
+# 0.8 MB of its memory. (Everything it loads at run time, SDL and libchafa,
+# is C.) The sanitizers want the shared one.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VGADEMO_SANITIZE)
+  target_link_options(vgademo PRIVATE -static-libstdc++ -static-libgcc)
+endif()

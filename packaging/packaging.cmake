@@ -52,10 +52,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_STRIP_FILES ON)
-# Run-time libraries as the binary links them. The drivers' own libraries
-# (SDL2, libchafa, libdrm) are opened only when their driver is asked for, so
-# no link shows them: each built driver's is recommended, by the package that
-# holds it on the system the package is built on.
+# Run-time libraries as the binary links them. SDL2 is opened only when a
+# window is asked for, libdrm and libchafa only when the console's graphics or
+# the terminal driver needs them, so no link shows them: each built driver's
+# is recommended, by the package that holds it on the system the package is
+# built on.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(run_time_libraries vga_driver_sdl libSDL2-2.0.so.0 vga_driver_terminal libchafa.so.0
                        vga_driver_drm libdrm.so.2)

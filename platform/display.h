@@ -14,7 +14,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -78,6 +77,9 @@ struct DisplayDriver {
     // How the automatic choice opens it, where that differs from open: a driver
     // may give up sooner there, as the next one is tried after it.
     OpenDisplayFn openAutomatically = nullptr;
+    // The file named when open fails with kGraphFileNotFound: the library the
+    // driver loads.
+    const char* file = nullptr;
 };
 
 // The built-in drivers, in the order of the automatic choice.
@@ -88,11 +90,6 @@ struct OpenedDisplay {
     std::int16_t error = 0;            // 0, or the graphresult code of the failure
     std::string file;                  // the driver named in the error message, if any
 };
-
-// Called by a driver whose library (a shared library it loads when it opens)
-// is missing: where that driver was asked for by name and does not open, the
-// error is kGraphFileNotFound with that file's name.
-void reportMissingFile(std::string_view file);
 
 // Opens the display that a VGADEMO_DRIVER value asks for: "NAME" or "NAME:ARG" for
 // one driver of the table, or unset (nullptr) or empty for the first automatic

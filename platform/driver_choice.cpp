@@ -25,19 +25,7 @@ std::string printableName(std::string_view name)
     return out;
 }
 
-// The file the driver being opened reported missing, "" for none.
-std::string& missingFile()
-{
-    static std::string file;
-    return file;
-}
-
 }  // namespace
-
-void reportMissingFile(std::string_view file)
-{
-    missingFile() = file;
-}
 
 OpenedDisplay openDisplay(const char* choice, const Frame& frame,
                           std::span<const DisplayDriver> drivers)
@@ -66,14 +54,11 @@ OpenedDisplay openDisplay(const char* choice, const Frame& frame,
         if (name != driver.name)
             continue;
         result.error = kGraphOk;
-        missingFile().clear();
         result.display = driver.open(arg, frame, result.error);
-        if (!result.display && !missingFile().empty()) {
-            result.error = kGraphFileNotFound;
-            result.file = printableName(missingFile());
-        } else if (!result.display && result.error == kGraphOk) {
+        if (!result.display && result.error == kGraphOk)
             result.error = kGraphNotDetected;
-        }
+        if (result.error == kGraphFileNotFound && driver.file != nullptr)
+            result.file = driver.file;
         return result;
     }
     result.error = kGraphFileNotFound;

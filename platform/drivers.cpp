@@ -1,6 +1,6 @@
 // The table of built-in display drivers, in the order of the automatic choice.
-// The window and terminal drivers are in it where the build found their
-// libraries (see the root CMakeLists.txt); the png driver always is. The
+// The window, console graphics and terminal drivers are in it where the build
+// found their libraries (see the root CMakeLists.txt); the png driver always is. The
 // Windows program (cmake/windows.cmake) has its own window driver
 // and no terminal driver.
 
@@ -9,8 +9,11 @@
 #ifdef VGADEMO_GDI_DRIVER
 #include "platform/gdi/gdi_display.h"
 #endif
-#ifdef VGADEMO_WINDOW_DRIVER
+#ifdef VGADEMO_SDL_DRIVER
 #include "platform/sdl/sdl_display.h"
+#endif
+#ifdef VGADEMO_DRM_DRIVER
+#include "platform/drm/drm_display.h"
 #endif
 #ifdef VGADEMO_TERMINAL_DRIVER
 #include "platform/terminal/terminal_display.h"
@@ -24,8 +27,11 @@ constexpr DisplayDriver kDrivers[] = {
 #ifdef VGADEMO_GDI_DRIVER
     {"window", true, openGdiDisplay},
 #endif
-#ifdef VGADEMO_WINDOW_DRIVER
-    {"window", true, openWindowDisplay, openWindowDisplayAutomatically},
+#ifdef VGADEMO_SDL_DRIVER
+    {"window", true, openSdlDisplay, openSdlDisplayAutomatically, kSdlLibraryFile},
+#endif
+#ifdef VGADEMO_DRM_DRIVER
+    {"drm", true, openDrmDisplay, openDrmDisplayAutomatically, kDrmLibraryFile},
 #endif
 #ifdef VGADEMO_TERMINAL_DRIVER
     {"terminal", true, openTerminalDisplay},

@@ -24,3 +24,11 @@ constexpr std::int16_t kGraphInvalidFontNumber = -14;
 constexpr std::int16_t kGraphInvalidPrinterInit = -16;
 constexpr std::int16_t kGraphPrinterNotLinked = -17;
 constexpr std::int16_t kGraphInvalidVersion = -18;
+
+// graphresult's rule on every system: the last code set, which reading resets to 0.
+inline std::int16_t takeResult(std::int16_t& error)
+{
+    const std::int16_t code = error;
+    error = kGraphOk;
+    return code;
+}

@@ -115,9 +115,7 @@ void initgraph(std::int16_t* driver, std::int16_t* mode, const char* /*path*/)
 
 std::int16_t graphresult()
 {
-    const std::int16_t code = state.error;
-    state.error = kGraphOk;
-    return code;
+    return takeResult(state.error);
 }
 
 const char* grapherrormsg(std::int16_t code)

@@ -5,7 +5,11 @@
 
 #include "platform/graphics.h"
 
+#include <array>
+#include <cstdlib>
+
 #include "platform/dos/bios.h"
+#include "platform/dos/saved_display.h"
 #include "platform/drawing.h"
 #include "platform/error_messages.h"
 
@@ -24,42 +28,82 @@ void setGraphicsController(std::uint8_t index, std::uint8_t value)
     dos::outWord(kGraphicsControllerIndex, static_cast<std::uint16_t>(value << 8 | index));
 }
 
+// Where each of the 480 rows starts in video memory.
+constexpr std::array<std::uint16_t, 480> kRowStart = [] {
+    std::array<std::uint16_t, 480> starts{};
+    for (unsigned y = 0; y < starts.size(); ++y)
+        starts[y] = static_cast<std::uint16_t>(y * kBytesPerRow);
+    return starts;
+}();
+
+// The bit mask's index and value in one word, for each pixel of a byte.
+constexpr std::uint16_t kPixelMask[8] = {0x8008, 0x4008, 0x2008, 0x1008, 0x0808, 0x0408, 0x0208, 0x0108};
+
 // Pixels written through the Graphics Controller's set/reset: with set/reset
 // enabled for all four planes, a write to video memory puts the set/reset
 // colour into every pixel the bit mask lets through, in all planes at once;
 // the others keep what the latches hold, which the read just before loaded.
+// On a slow PC a screen's time is mostly its points, so a point does no
+// more than it must: the set/reset colour is written only when it changes,
+// and FS points at video memory from the mode set on (`openVideoMemory`).
 struct VgaSurface {
-    int rows = 0;  // 0 while graphics mode is closed
+    std::uint16_t rows = 0;                // 0 while graphics mode is closed
+    std::uint8_t setResetColour = 0xFF;    // what set/reset holds; 0xFF not known
 
     int width() const { return rows == 0 ? 0 : 640; }
     int height() const { return rows; }
 
-    void set(int x, int y, std::uint8_t colour)
+    void useColour(std::uint8_t colour)
     {
-        dos::pointFsAtVideoMemory();
+        if (colour != setResetColour)
+            changeColour(colour);
+    }
+
+    // Saves every register it uses, so the points' registers stay where they are around it.
+    [[gnu::noinline, gnu::no_caller_saved_registers]] void changeColour(std::uint8_t colour)
+    {
         setGraphicsController(kSetReset, colour);
-        setGraphicsController(kBitMask, static_cast<std::uint8_t>(0x80u >> (x & 7)));
-        dos::VideoByte* byte = dos::videoMemory(static_cast<std::uint16_t>(y * kBytesPerRow + (x >> 3)));
-        (void)*byte;  // loads the latches
-        *byte = 0xFF;
+        setResetColour = colour;
+    }
+
+    [[gnu::always_inline]] void set(int x, int y, std::uint8_t colour)
+    {
+        useColour(colour);
+        const std::uint32_t offset = kRowStart[static_cast<unsigned>(y)] + static_cast<std::uint32_t>(x >> 3);
+        std::uint16_t mask = kPixelMask[x & 7];
+        // The bit mask, then a read that loads the latches (into AL) and the
+        // write, with the offset in ECX: AX and DX are the OUT's, and no
+        // register need be saved.
+        asm volatile("outw %%ax, %%dx\n\t"
+                     "movb %%fs:(%%ecx), %%al\n\t"
+                     "movb $0xFF, %%fs:(%%ecx)"
+                     : "+a"(mask)
+                     : "d"(kGraphicsControllerIndex), "c"(offset)
+                     : "memory");
     }
 
     void fill(std::uint8_t colour)
     {
-        dos::pointFsAtVideoMemory();
-        setGraphicsController(kSetReset, colour);
+        useColour(colour);
         setGraphicsController(kBitMask, 0xFF);
-        const std::uint16_t size = static_cast<std::uint16_t>(rows * kBytesPerRow);
-        for (std::uint16_t offset = 0; offset < size; ++offset)
-            *dos::videoMemory(offset) = 0xFF;
+        dos::fillVideoMemory(static_cast<std::uint16_t>(rows * kBytesPerRow / 2), 0xFFFF);
     }
 };
+
+// FS at video memory, set/reset enabled in all planes and its colour not
+// known: after a mode set and after any BIOS call while graphics mode is
+// open, as a BIOS may change FS.
+void openVideoMemory(VgaSurface& surface)
+{
+    dos::pointFsAtVideoMemory();
+    setGraphicsController(kEnableSetReset, 0x0F);
+    surface.setResetColour = 0xFF;
+}
 
 struct GraphicsState {
     VgaSurface surface;
     std::uint8_t colour = 15;
     std::int16_t error = kGraphOk;
-    std::uint8_t modeBefore = 0;  // the BIOS mode found by initgraph
     int pendingScanCode = -1;     // second half of an extended key, not yet read
 };
 
@@ -93,20 +137,6 @@ bool vgaPresent()
     return (r.ax & 0xFF) == 0x1A && (active == 0x07 || active == 0x08);
 }
 
-std::uint8_t currentBiosMode()
-{
-    dos::Registers r;
-    r.ax = 0x0F00;
-    return static_cast<std::uint8_t>(dos::videoBios(r).ax & 0xFF);
-}
-
-void setBiosMode(std::uint8_t number)
-{
-    dos::Registers r;
-    r.ax = number;
-    dos::videoBios(r);
-}
-
 }  // namespace
 
 void initgraph(std::int16_t* driver, std::int16_t* mode, const char* /*path*/)
@@ -121,10 +151,9 @@ void initgraph(std::int16_t* driver, std::int16_t* mode, const char* /*path*/)
         state.error = kGraphInvalidMode;
         return;
     }
-    state.modeBefore = currentBiosMode();
-    setBiosMode(bios.number);  // clears the screen
-    // Every write from here on goes through set/reset in all four planes.
-    setGraphicsController(kEnableSetReset, 0x0F);
+    dos::saveDisplay();
+    dos::setBiosMode(bios.number);  // clears the screen
+    openVideoMemory(state.surface);
     state.surface.rows = bios.rows;
     state.colour = 15;
     state.error = kGraphOk;
@@ -132,9 +161,7 @@ void initgraph(std::int16_t* driver, std::int16_t* mode, const char* /*path*/)
 
 std::int16_t graphresult()
 {
-    const std::int16_t code = state.error;
-    state.error = kGraphOk;
-    return code;
+    return takeResult(state.error);
 }
 
 const char* grapherrormsg(std::int16_t code)
@@ -189,15 +216,19 @@ void outtextxy(std::int16_t x, std::int16_t y, const char* text)
         platform::drawText(state.surface, x, y, text, state.colour);
 }
 
-void putpixel(std::int16_t x, std::int16_t y, std::int16_t colour)
+// Inlined at link time into the loops that plot (cmake/dos.cmake).
+[[gnu::always_inline]] void putpixel(std::int16_t x, std::int16_t y, std::int16_t colour)
 {
-    platform::plot(state.surface, x, y, static_cast<std::uint8_t>(colour & 15));
+    // platform::plot's test, in 16 bits with the width known: rows is 0
+    // while graphics mode is closed.
+    if (static_cast<std::uint16_t>(x) < 640 && static_cast<std::uint16_t>(y) < state.surface.rows)
+        state.surface.set(x, y, static_cast<std::uint8_t>(colour & 15));
 }
 
 void closegraph()
 {
     if (state.surface.rows != 0) {
-        setBiosMode(state.modeBefore);
+        dos::restoreDisplay();
         state.surface.rows = 0;
     }
     state.pendingScanCode = -1;
@@ -212,10 +243,17 @@ int getch()
     }
     // INT 16h AH=00h waits for a key: AH its scan code, AL its character. An
     // extended key has AL 0, or E0h on the keys an enhanced keyboard added.
+    // Ctrl-Break leaves 0000h, which is no key; it and Ctrl-C end the program.
     dos::Registers r;
     r = dos::keyboardBios(r);
+    if (state.surface.rows != 0)
+        openVideoMemory(state.surface);
     const int character = r.ax & 0xFF;
     const int scanCode = r.ax >> 8;
+    if (r.ax == 0 || character == 3) {
+        closegraph();
+        std::exit(130);
+    }
     if (character == 0 || (character == 0xE0 && scanCode != 0)) {
         state.pendingScanCode = scanCode;
         return 0;

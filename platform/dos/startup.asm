@@ -26,8 +26,20 @@ _start:
     xor al, al
     rep stosb
     call need_387           ; leaves the x87 initialised by FNINIT
+    mov ax, 2523h           ; Ctrl-C and Ctrl-Break as DOS takes them: ctrl_break
+    mov dx, ctrl_break
+    int 21h
     call dword _Z4mainv     ; a 32-bit return address, as main returns with one
     mov ah, 4Ch             ; exit with main's value as the status
+    int 21h
+
+; DOS calls INT 23h when it finds Ctrl-C or Ctrl-Break pending during a DOS
+; call (with BREAK ON, any call, the exit too). The program ends as the keys
+; end it when read, with status 130; no DOS call is made while graphics mode
+; is open, so the text mode is already back. DOS puts the vector back at the
+; end from the program segment prefix.
+ctrl_break:
+    mov ax, 4C82h
     int 21h
 
 ; Returns on a 386 or later; otherwise says so and ends with status 1. On an

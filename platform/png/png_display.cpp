@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,13 +33,16 @@ public:
     explicit PngDisplay(std::string dir) : dir_(std::move(dir)) {}
 
     void show(const Frame& frame) override
-    {
+    try {
         const std::string path = dir_ + kSeparator + "frame-" + std::to_string(++framesShown_) + ".png";
         std::string reason;
         writeFailed_ = !writeFramePng(path, frame, reason);
         if (writeFailed_)
             std::fprintf(stderr, "vgademo: cannot write %s: %s\n", printableText(path).c_str(),
                          printableText(reason).c_str());
+    } catch (const std::bad_alloc&) {
+        writeFailed_ = true;
+        std::fputs("vgademo: out of memory for a frame\n", stderr);
     }
 
     Key readKey() override { return writeFailed_ ? Key::quit(1) : Key::character(13); }
@@ -61,50 +65,41 @@ public:
     {
         std::error_code ec;
         for (auto it = made_.rbegin(); it != made_.rend(); ++it)
-            fs::remove(*it, ec);
+            fs::remove(utf8Path(dir_.substr(0, *it)), ec);
     }
 
     // Makes dir and every missing folder above it; false if one cannot be made.
-    bool make(const fs::path& dir)
+    bool make(const std::string& dir)
     {
-        std::vector<fs::path> missing;  // deepest first
-        std::error_code ec;
-        for (fs::path p = dir; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
-            if (p.has_filename())  // "a/b/" names the folder "a/b" once more
-                missing.push_back(p);
-            if (p == p.parent_path())
-                break;
-        }
-        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-            // false without an error: it exists already, made by someone else.
-            if (fs::create_directory(*it, ec))
-                made_.push_back(*it);
-            else if (ec)
-                return false;
-        }
-        return fs::is_directory(dir, ec);
+        dir_ = dir;
+        return makeFolders(dir, made_);
     }
 
     void keep() { made_.clear(); }
 
 private:
-    std::vector<fs::path> made_;  // outermost first
+    std::string dir_;
+    std::vector<std::size_t> made_;  // the length of each made folder's name in dir_, outermost first
 };
 
 }  // namespace
 
 std::unique_ptr<Display> openPngDisplay(const std::string& dir, const Frame& /*frame*/,
                                         std::int16_t& error)
-{
+try {
     error = kGraphIoError;
-    if (dir.empty())
+    if (dir.empty() || !frameNamesFit(dir))
         return nullptr;
     MadeFolders made;
-    if (!made.make(utf8Path(dir)) || !canWriteFramesIn(dir))
+    if (!made.make(dir) || !canWriteFramesIn(dir))
         return nullptr;
     made.keep();
+    removeStaleTemporaries(dir);
     error = kGraphOk;
     return std::make_unique<PngDisplay>(dir);
+} catch (const std::bad_alloc&) {
+    error = kGraphNoMemoryForDriver;
+    return nullptr;
 }
 
 }  // namespace platform

@@ -238,4 +238,32 @@ bool canWriteFramesIn(const std::string& dir)
     return fits;
 }
 
+// Each folder by its name from the root, '/' and '\\' both separating; the
+// root itself (a drive, a share) is never made.
+bool makeFolders(const std::string& dir, std::vector<std::size_t>& made)
+{
+    std::error_code ec;
+    const auto separator = [&](std::size_t i) { return dir[i] == '/' || dir[i] == '\\'; };
+    const std::size_t root = utf8Path(dir).root_path().u8string().size();
+    for (std::size_t end = root; end <= dir.size(); ++end) {
+        if ((end < dir.size() && !separator(end)) || end == 0 || separator(end - 1))
+            continue;  // within a name, or after an empty one
+        const std::filesystem::path folder = utf8Path(dir.substr(0, end));
+        if (std::filesystem::create_directory(folder, ec))
+            made.push_back(end);
+        else if (ec && !std::filesystem::is_directory(folder, ec))
+            return false;  // (a share's root may refuse even to be made again)
+    }
+    return std::filesystem::is_directory(utf8Path(dir), ec);
+}
+
+// The probe's name is longer than any frame's, so canWriteFramesIn already
+// refuses a folder whose frames' names would be too long.
+bool frameNamesFit(const std::string& /*dir*/)
+{
+    return true;
+}
+
+void removeStaleTemporaries(const std::string& /*dir*/) {}
+
 }  // namespace platform

@@ -27,6 +27,7 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/sdl_x11.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/window_placement.h"
 
 namespace platform {
@@ -103,28 +104,32 @@ bool showsNothing(std::string_view backend)
     return backend == "dummy" || backend == "evdev" || backend == "offscreen";
 }
 
-class WindowDisplay final : public Display {
+class SdlDisplay final : public Display {
 public:
-    WindowDisplay() = default;
-    WindowDisplay(const WindowDisplay&) = delete;
-    WindowDisplay& operator=(const WindowDisplay&) = delete;
-    ~WindowDisplay() override;
+    SdlDisplay() = default;
+    SdlDisplay(const SdlDisplay&) = delete;
+    SdlDisplay& operator=(const SdlDisplay&) = delete;
+    ~SdlDisplay() override;
 
     // Opens SDL, the hidden window, its renderer and texture; false if any
     // fails. Chosen automatically, it gives up on an X server that does not
     // answer in time and on a backend that shows nothing.
     bool open(const Frame& frame, bool automatic);
+    bool libraryMissing() const { return libraryMissing_; }
     void show(const Frame& frame) override;
     Key readKey() override;
 
 private:
     bool startSdl(bool automatic);
+    void setIcon();
+    SDL_Rect windowPlace(const Frame& frame) const;
     void upload(const Frame& frame, SDL_Texture* texture);
     SDL_Texture* reducedTexture(int width, int height);
     void paint();
     void handle(const SDL_Event& event);
 
     const SdlLibrary* sdl_ = nullptr;  // loaded at open
+    bool libraryMissing_ = false;      // the open failed for want of SDL2
     bool sdlStarted_ = false;
     std::optional<InterruptWatch> interrupt_;  // from before SDL starts to after it stops
     SDL_Window* window_ = nullptr;
@@ -143,7 +148,7 @@ private:
 // SDL's video, on the first backend that starts. Ctrl-C is watched from
 // before: a server that accepted the connection and never answers holds
 // SDL's start for good.
-bool WindowDisplay::startSdl(bool automatic)
+bool SdlDisplay::startSdl(bool automatic)
 {
     const std::string backends = backendsToTry();
     if (backends.empty())
@@ -157,6 +162,7 @@ bool WindowDisplay::startSdl(bool automatic)
             return false;
     }
     sdl_ = sdlLibrary();
+    libraryMissing_ = sdl_ == nullptr;
     if (sdl_ == nullptr)
         return false;
     sdl_->SDL_LogSetOutputFunction(discardLogMessage, nullptr);
@@ -166,6 +172,8 @@ bool WindowDisplay::startSdl(bool automatic)
     // driver stack (and its start-up cost) out of the process.
     sdl_->SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     sdl_->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (lists(backends, "x11"))
+        ignoreRefusedWakeUps();
     sdlStarted_ = true;
     if (sdl_->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
@@ -179,22 +187,35 @@ bool WindowDisplay::startSdl(bool automatic)
     return true;
 }
 
-bool WindowDisplay::open(const Frame& frame, bool automatic)
+// Where the window opens: the frame at the largest whole scale that fits the
+// desktop's work area, or below the frame's size the largest rectangle of its
+// shape (shown reduced), centred in the work area so that all of it is on the
+// screen.
+SDL_Rect SdlDisplay::windowPlace(const Frame& frame) const
+{
+    SDL_Rect usable{};
+    if (sdl_->SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        const Placement place = placeFrame(usable.w, usable.h, frame.width, frame.height);
+        if (place.width > 0 && place.height > 0)
+            return {usable.x + place.x, usable.y + place.y, place.width, place.height};
+    }
+    return {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), frame.width,
+            frame.height};
+}
+
+bool SdlDisplay::open(const Frame& frame, bool automatic)
 {
     if (!startSdl(automatic))
         return false;
 
     frameWidth_ = frame.width;
     frameHeight_ = frame.height;
-    SDL_Rect usable{};
-    const int scale = sdl_->SDL_GetDisplayUsableBounds(0, &usable) == 0
-                          ? windowScale(usable.w, usable.h, frame.width, frame.height)
-                          : 1;
-    window_ = sdl_->SDL_CreateWindow("vgademo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               frame.width * scale, frame.height * scale,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const SDL_Rect place = windowPlace(frame);
+    window_ = sdl_->SDL_CreateWindow("vgademo", place.x, place.y, place.w, place.h,
+                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr)
         return false;
+    setIcon();
     renderer_ = sdl_->SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr)
         return false;
@@ -208,7 +229,21 @@ bool WindowDisplay::open(const Frame& frame, bool automatic)
     return true;
 }
 
-WindowDisplay::~WindowDisplay()
+// The sine icon, where the desktop shows one; SDL keeps a copy.
+void SdlDisplay::setIcon()
+{
+    IconPixels icon = windowIcon();
+    if (icon.argb.empty())
+        return;
+    SDL_Surface* surface = sdl_->SDL_CreateRGBSurfaceWithFormatFrom(icon.argb.data(), icon.width, icon.height, 32,
+                                                                     icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr)
+        return;
+    sdl_->SDL_SetWindowIcon(window_, surface);
+    sdl_->SDL_FreeSurface(surface);
+}
+
+SdlDisplay::~SdlDisplay()
 {
     if (interrupt_)
         interrupt_->stopWaking();  // nothing may push events into a closing SDL
@@ -226,7 +261,7 @@ WindowDisplay::~WindowDisplay()
     }
 }
 
-void WindowDisplay::show(const Frame& frame)
+void SdlDisplay::show(const Frame& frame)
 {
     lastShown_ = &frame;
     upload(frame, texture_);
@@ -235,7 +270,7 @@ void WindowDisplay::show(const Frame& frame)
     paint();
 }
 
-void WindowDisplay::upload(const Frame& frame, SDL_Texture* texture)
+void SdlDisplay::upload(const Frame& frame, SDL_Texture* texture)
 {
     void* pixels = nullptr;
     int pitch = 0;
@@ -251,7 +286,7 @@ void WindowDisplay::upload(const Frame& frame, SDL_Texture* texture)
 
 // The last frame shown, reduced to the size given, made again only when the
 // frame or the size changed; nullptr if SDL has no texture for it.
-SDL_Texture* WindowDisplay::reducedTexture(int width, int height)
+SDL_Texture* SdlDisplay::reducedTexture(int width, int height)
 {
     if (lastShown_ == nullptr)
         return nullptr;
@@ -276,16 +311,19 @@ SDL_Texture* WindowDisplay::reducedTexture(int width, int height)
     return reduced_;
 }
 
-// One present: black, and the frame in its place at the drawable's size:
-// scaled up by a whole factor, or reduced pixel for pixel to a smaller place.
-void WindowDisplay::paint()
+// One present: black where the frame leaves bars, and the frame in its place
+// at the drawable's size: scaled up by a whole factor, or reduced pixel for
+// pixel to a smaller place.
+void SdlDisplay::paint()
 {
     int width = 0;
     int height = 0;
     sdl_->SDL_GetRendererOutputSize(renderer_, &width, &height);
     const Placement place = placeFrame(width, height, frameWidth_, frameHeight_);
-    sdl_->SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    sdl_->SDL_RenderClear(renderer_);
+    if (place.width < width || place.height < height) {  // bars to paint black
+        sdl_->SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        sdl_->SDL_RenderClear(renderer_);
+    }
     if (place.width > 0 && place.height > 0) {
         SDL_Texture* texture = texture_;
         if (place.width < frameWidth_ || place.height < frameHeight_)
@@ -298,7 +336,7 @@ void WindowDisplay::paint()
 }
 
 // Ctrl-C is answered first, also when keys typed before it are still queued.
-Key WindowDisplay::readKey()
+Key SdlDisplay::readKey()
 {
     for (;;) {
         if (interrupt_->interrupted())
@@ -314,7 +352,7 @@ Key WindowDisplay::readKey()
     }
 }
 
-void WindowDisplay::handle(const SDL_Event& event)
+void SdlDisplay::handle(const SDL_Event& event)
 {
     if (event.type == SDL_WINDOWEVENT) {
         switch (event.window.event) {
@@ -342,9 +380,10 @@ namespace {
 
 std::unique_ptr<Display> openWindow(const Frame& frame, bool automatic, std::int16_t& error)
 {
-    auto display = std::make_unique<WindowDisplay>();
+    auto display = std::make_unique<SdlDisplay>();
     if (!display->open(frame, automatic)) {
-        error = kGraphNotDetected;
+        // A missing SDL2 is named by the driver table.
+        error = display->libraryMissing() ? kGraphFileNotFound : kGraphNotDetected;
         return nullptr;  // the display's destructor releases what was opened
     }
     error = kGraphOk;
@@ -353,13 +392,13 @@ std::unique_ptr<Display> openWindow(const Frame& frame, bool automatic, std::int
 
 }  // namespace
 
-std::unique_ptr<Display> openWindowDisplay(const std::string& /*arg*/, const Frame& frame,
+std::unique_ptr<Display> openSdlDisplay(const std::string& /*arg*/, const Frame& frame,
                                            std::int16_t& error)
 {
     return openWindow(frame, false, error);
 }
 
-std::unique_ptr<Display> openWindowDisplayAutomatically(const std::string& /*arg*/, const Frame& frame,
+std::unique_ptr<Display> openSdlDisplayAutomatically(const std::string& /*arg*/, const Frame& frame,
                                                         std::int16_t& error)
 {
     return openWindow(frame, true, error);

@@ -2,20 +2,18 @@
 
 #include <dlfcn.h>
 
-#include "platform/display.h"
+#include "platform/sdl/sdl_display.h"
 
 namespace platform {
 
 namespace {
-
-constexpr const char* kLibraryFile = "libSDL2-2.0.so.0";
 
 // Loaded by its run-time name from the system's library path, as the dynamic
 // linker would have at start-up. Never unloaded: SDL may leave threads or
 // handlers of its own behind.
 bool load(SdlLibrary& sdl)
 {
-    void* handle = ::dlopen(kLibraryFile, RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(kSdlLibraryFile, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         return false;
     bool complete = true;
@@ -33,8 +31,6 @@ const SdlLibrary* sdlLibrary()
 {
     static SdlLibrary sdl{};
     static const bool loaded = load(sdl);
-    if (!loaded)
-        reportMissingFile(kLibraryFile);
     return loaded ? &sdl : nullptr;
 }
 

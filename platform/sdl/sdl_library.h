@@ -9,7 +9,8 @@ namespace platform {
 
 // The SDL functions the window driver calls.
 #define VGADEMO_SDL_FUNCTIONS(X)                                                              \
-    X(SDL_CreateRenderer) X(SDL_CreateTexture) X(SDL_CreateWindow) X(SDL_DestroyRenderer)     \
+    X(SDL_CreateRenderer) X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_CreateTexture)          \
+    X(SDL_CreateWindow) X(SDL_DestroyRenderer) X(SDL_FreeSurface) X(SDL_SetWindowIcon)        \
     X(SDL_DestroyTexture) X(SDL_DestroyWindow) X(SDL_GetCurrentVideoDriver)                   \
     X(SDL_GetDisplayUsableBounds) X(SDL_GetRendererOutputSize) X(SDL_InitSubSystem)           \
     X(SDL_LockTexture) X(SDL_LogSetOutputFunction) X(SDL_Quit) X(SDL_QuitSubSystem)           \

@@ -72,7 +72,8 @@ int onLostConnection(XDisplay*)
 
 // SDL wakes its waiting thread by sending an event to the window over a
 // connection of its own; one sent just as the window is destroyed is refused
-// with BadWindow, which Xlib's own handler (behind SDL's) answers by ending the
+// with BadWindow, and the refusal is read only when SDL closes that connection,
+// after it has put back the handler it found. Xlib's own handler would end the
 // program with status 1 while it closes normally. That refusal is harmless:
 // every other one goes to the handler that was there before.
 constexpr unsigned char kBadWindow = 3;
@@ -144,13 +145,17 @@ X11Probe::~X11Probe()
         attempt_->x->XCloseDisplay(attempt_->display);
 }
 
-void endProgramOnLostX11Connection()
+void ignoreRefusedWakeUps()
 {
-    if (const Xlib* x = xlib()) {
-        x->XSetIOErrorHandler(onLostConnection);
+    if (const Xlib* x = xlib())
         if (const XErrorHandler previous = x->XSetErrorHandler(onRefusedRequest); previous != onRefusedRequest)
             previousErrorHandler = previous;
-    }
+}
+
+void endProgramOnLostX11Connection()
+{
+    if (const Xlib* x = xlib())
+        x->XSetIOErrorHandler(onLostConnection);
 }
 
 }  // namespace platform

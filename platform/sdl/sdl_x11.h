@@ -42,9 +42,14 @@ private:
 // with one line on standard error and status 1. Xlib's own way prints its
 // line and calls exit, whose clean-up then calls into the dead connection
 // again. Process-wide, and kept: SDL's connections may outlive the window's
-// own shutdown. Nothing happens where Xlib is not installed. A wake-up event
-// that SDL sends to a window just destroyed, which the server refuses, no
-// longer ends the program either.
+// own shutdown. Nothing happens where Xlib is not installed.
 void endProgramOnLostX11Connection();
+
+// From now on a wake-up event sent to a window just destroyed, which the
+// server refuses, does not end the program; any other refusal goes to the
+// handler there was. Called before SDL starts: SDL's handler then passes
+// refusals on to this one, and SDL puts this one back when it stops, before it
+// closes the connections whose refusals are still to be read.
+void ignoreRefusedWakeUps();
 
 }  // namespace platform

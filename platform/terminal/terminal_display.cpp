@@ -16,11 +16,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/terminal/terminal_display.h"
 #include "platform/error_codes.h"
@@ -46,8 +49,13 @@ public:
 
     ~TerminalDisplay() override
     {
-        swallowLateAnswers();
-        session_.reset();  // the terminal back first
+        if (interrupted_ && session_)
+            session_->dropOutput();  // the rest of the picture is not waited for
+        else
+            swallowLateAnswers();
+        session_.reset();  // the terminal back first, then why it failed
+        if (outOfMemory_)
+            std::fputs("vgademo: not enough memory to draw in the terminal\n", stderr);
     }
 
     TerminalDisplay(const TerminalDisplay&) = delete;
@@ -67,19 +75,30 @@ public:
         choose();
     }
 
+    // Running out of memory while drawing ends the run with status 1, and the
+    // reason is told once the terminal is back: on the alternate screen it
+    // would be wiped.
     void show(const Frame& frame) override
-    {
+    try {
+        if (outOfMemory_)
+            return;
         const bool same = frame.width == last_.width && frame.height == last_.height &&
                           frame.pixels == last_.pixels && frame.texts == last_.texts;
         if (same && drawn_)
             return;
         last_ = frame;
         draw(currentSize());
+    } catch (const std::bad_alloc&) {
+        outOfMemory_ = true;
     }
 
     Key readKey() override
-    {
+    try {
         for (;;) {
+            if (outOfMemory_)
+                return Key::quit(1);
+            if (interrupted_)
+                return Key::quit(130);  // Ctrl-C while the terminal took no output
             if (!keys_.empty()) {
                 const Key key = keys_.front();
                 keys_.pop_front();
@@ -94,6 +113,9 @@ public:
             if (!waitForInput())
                 return Key::quit(128 + SIGHUP);  // the terminal is gone
         }
+    } catch (const std::bad_alloc&) {
+        outOfMemory_ = true;
+        return Key::quit(1);
     }
 
 private:
@@ -187,6 +209,8 @@ private:
     // pieces is no keys.
     bool waitForInput()
     {
+        if (std::exchange(answeredWhileWriting_, false))
+            chooseAgain();  // answers that came while a picture was written
         constexpr int kEscWaitMs = 50;
         int wait = -1;
         if (decoder_.pending())
@@ -234,8 +258,8 @@ private:
     // the colours changed; otherwise what the output finds changed.
     void draw(const TerminalSize& size)
     {
-        if (last_.width <= 0 || last_.height <= 0)
-            return;  // nothing shown yet
+        if (last_.width <= 0 || last_.height <= 0 || interrupted_)
+            return;  // nothing shown yet, or the run ends
         const StopsHeld held;
         const Layout layout = layoutFor(pixels_, size, limit_, last_.width, last_.height);
         const bool whole = !drawn_ || !(layout == layout_) || colours_ != outputColours_;
@@ -248,7 +272,45 @@ private:
         }
         std::string out = whole ? "\033[0m\033[2J" : "";
         out += output_->draw(last_);
-        writeTerminal(out);
+        writeOutput(out);
+    }
+
+    // Writes out to the terminal. While the terminal takes no more, what it
+    // sends is read, so that a Ctrl-C is heard even when it never reads
+    // again: the rest is then dropped and the run ends.
+    void writeOutput(std::string_view out)
+    {
+        const int fd = session_->outputFd();
+        bool keysReadable = true;  // until the keyboard's end is read
+        while (!out.empty() && !interrupted_) {
+            const ssize_t n = ::write(fd, out.data(), out.size());
+            if (n > 0) {
+                out.remove_prefix(static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno != EINTR && errno != EAGAIN)
+                return;  // the terminal is gone: reading keys finds that out
+            if (n < 0 && errno == EINTR)
+                continue;
+            pollfd fds[2] = {{fd, POLLOUT, 0}, {STDIN_FILENO, POLLIN, 0}};
+            if (::poll(fds, keysReadable ? 2 : 1, -1) < 0 && errno != EINTR)
+                return;
+            if (keysReadable && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+                keysReadable = readWhileWriting();
+        }
+    }
+
+    // False once the keyboard can no longer be read.
+    bool readWhileWriting()
+    {
+        bool replied = false;
+        if (!readInput(&replied))
+            return false;
+        answeredWhileWriting_ = answeredWhileWriting_ || replied;  // the mode is chosen again after
+        for (const Key& key : keys_)
+            if (key.kind == Key::Kind::character && key.code == 3)
+                interrupted_ = true;
+        return true;
     }
 
     std::optional<TerminalSession> session_;
@@ -261,6 +323,9 @@ private:
     int cellWidth_ = 0, cellHeight_ = 0;  // what the terminal told, where the kernel has no pixels
     ImageLimit limit_;
     bool drawn_ = false;
+    bool outOfMemory_ = false;
+    bool interrupted_ = false;          // Ctrl-C read while output waited
+    bool answeredWhileWriting_ = false;
     Layout layout_;
     ColourMode outputColours_ = ColourMode::truecolor;
     std::unique_ptr<TerminalOutput> output_;  // draws layout_ in outputColours_
@@ -274,7 +339,7 @@ private:
 
 std::unique_ptr<Display> openTerminalDisplay(const std::string& arg, const Frame& /*frame*/,
                                              std::int16_t& error)
-{
+try {
     error = kGraphNotDetected;
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
         return nullptr;
@@ -297,6 +362,9 @@ std::unique_ptr<Display> openTerminalDisplay(const std::string& arg, const Frame
     display->start(*request, environment);
     error = kGraphOk;
     return display;
+} catch (const std::bad_alloc&) {
+    error = kGraphNoMemoryForDriver;  // the terminal is back by now
+    return nullptr;
 }
 
 }  // namespace platform

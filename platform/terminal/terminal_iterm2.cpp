@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_iterm2.h"
 
-#include "platform/terminal/terminal_png.h"
+#include "platform/png/png_encode.h"
+#include "platform/terminal/terminal_base64.h"
 
 namespace platform {
 
@@ -15,7 +16,7 @@ std::string Iterm2Output::draw(const Frame& frame)
 {
     const Frame picture = frameForLayout(frame, layout_);
     return cursorTo(layout_.left, layout_.top) +
-           iterm2Image(encodeFramePng(picture, layout_.scale), picture.width * layout_.scale,
+           iterm2Image(encodeScaledPng(picture, layout_.scale), picture.width * layout_.scale,
                        picture.height * layout_.scale);
 }
 

@@ -39,7 +39,7 @@ std::optional<int> keyFromLetter(unsigned char c)
     case 'B': case 'b': return scan::down;
     case 'C': case 'c': return scan::right;
     case 'D': case 'd': return scan::left;
-    case 'E': return scan::center;
+    case 'E': case 'G': return scan::center;  // 'G': the linux console's keypad 5
     case 'H': return scan::home;
     case 'F': return scan::end;
     case 'P': case 'Q': case 'R': case 'S': return scan::f1 + (c - 'P');
@@ -180,6 +180,8 @@ CsiMeaning keyFromCsi(const std::string& parameters, unsigned char final)
                                     : keyFromCode(field(*f, 0, 0, 0), field(*f, 1, 0, 1),
                                                   static_cast<char32_t>(shifted))};
     }
+    if (final == 'P' && parameters.empty())
+        return {true, std::nullopt};  // the linux console's Pause, which a PC does not deliver
     if (final == '~' && field(*f, 0, 0, 0) == 27 && f->size() >= 3)
         return {true, keyFromCode(field(*f, 2, 0, 0), field(*f, 1, 0, 1), 0)};
     std::optional<int> scanCode;

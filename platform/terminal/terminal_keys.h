@@ -10,7 +10,9 @@
 // - the escape sequences of xterm, VT220, rxvt and the linux console for the
 //   cursor and editing keys, F1 ... F12, Shift-Tab and the keypad (also in
 //   application mode) as extended keys with the PC scan codes, modifiers
-//   ignored;
+//   ignored; the linux console's own: F1 ... F5 as "Esc [ [ A" ... "Esc [ [ E",
+//   Home and End as "Esc [ 1 ~" and "Esc [ 4 ~", the keypad's 5 as "Esc [ G",
+//   and Pause ("Esc [ P") as no key, as a PC gives none;
 // - Alt and a key, sent as Esc and the key, as the key alone, Alt ignored as
 //   in the other drivers; where the key is one that starts a sequence ("[",
 //   "O", "P", ...), once nothing follows it within the Esc wait or a

@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_kitty.h"
 
-#include "platform/terminal/terminal_png.h"
+#include "platform/png/png_encode.h"
+#include "platform/terminal/terminal_base64.h"
 
 namespace platform {
 
@@ -23,7 +24,7 @@ std::string KittyOutput::draw(const Frame& frame)
 {
     // The images shown before go first, so they do not pile up.
     return "\033_Ga=d\033\\" + cursorTo(layout_.left, layout_.top) +
-           kittyImage(encodeFramePng(frameForLayout(frame, layout_), layout_.scale));
+           kittyImage(encodeScaledPng(frameForLayout(frame, layout_), layout_.scale));
 }
 
 }  // namespace platform

@@ -31,13 +31,26 @@ TerminalSize boundedSize(const TerminalSize& size)
     return s;
 }
 
+// The smallest block-symbol picture that shows each frame pixel in a sub-cell
+// of its own both ways: no larger one shows more, so the cells beyond it cost
+// nothing. Within 640 × 480 cells whatever the cells' shape.
+CellBox fullResolution(int cellWidth, int cellHeight, int frameWidth, int frameHeight)
+{
+    const int columns = (frameWidth + kSubCells - 1) / kSubCells;
+    const int rows = (frameHeight + kSubCells - 1) / kSubCells;
+    const CellBox byRows = fitCells(kMaxSymbolColumns, rows, cellWidth, cellHeight, frameWidth, frameHeight);
+    const CellBox byColumns = fitCells(columns, kMaxSymbolRows, cellWidth, cellHeight, frameWidth, frameHeight);
+    return byRows.columns >= byColumns.columns ? byRows : byColumns;
+}
+
 Layout symbolLayout(const TerminalSize& size, int frameWidth, int frameHeight)
 {
     const bool known = size.pixelWidth > 0 && size.pixelHeight > 0;
     const int cellWidth = known ? size.pixelWidth / size.columns : 1;
     const int cellHeight = known ? size.pixelHeight / size.rows : 2;
     Layout l;
-    l.box = fitCells(std::min(size.columns, kMaxSymbolColumns), std::min(size.rows, kMaxSymbolRows),
+    const CellBox full = fullResolution(std::max(cellWidth, 1), std::max(cellHeight, 1), frameWidth, frameHeight);
+    l.box = fitCells(std::min(size.columns, full.columns), std::min(size.rows, full.rows),
                      std::max(cellWidth, 1), std::max(cellHeight, 1), frameWidth, frameHeight);
     l.reducedWidth = l.box.columns * kSubCells;
     l.reducedHeight = l.box.rows * kSubCells;

@@ -42,7 +42,9 @@ struct Layout {
 // so the picture never scrolls the screen) and the image limit, reduced only
 // where those are smaller than the frame. Block symbols: the frame's 4 : 3
 // shape in cells of the terminal's shape (1 : 2 where unknown), filling the
-// terminal up to 640 × 480 cells. Any size is taken, however hostile: the
+// terminal up to the size that shows each frame pixel in a sub-cell of its
+// own (320 × 240 cells of square cells for a 640 × 480 frame, 640 × 240 of
+// cells twice as high as wide), never above 640 × 480 cells. Any size is taken, however hostile: the
 // cells no larger than 256 pixels a side, the scale at most 8, so the
 // picture never exceeds 5120 × 3840 pixels.
 Layout layoutFor(PixelMode pixels, const TerminalSize& size, ImageLimit limit, int frameWidth,

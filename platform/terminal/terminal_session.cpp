@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -51,6 +52,8 @@ struct SavedTerminal {
     volatile std::sig_atomic_t stopped = 0;  // put back for a stop, to be taken again
     volatile std::sig_atomic_t redraw = 0;   // the screen was left: draw it anew
     volatile int wakeWrite = -1;             // the pipe that wakes the waiting display
+    volatile std::sig_atomic_t writesScreen = 1;  // TerminalScreen::alternate
+    void (*volatile restore)() = nullptr;         // the driver's own, called first
     char note[256] = {};  // written to standard error once the terminal is back
     volatile std::sig_atomic_t noteLength = 0;
 };
@@ -76,15 +79,24 @@ void leaveScreen()
     if (!saved.changed)
         return;
     saved.changed = 0;
+    if (saved.restore != nullptr)
+        saved.restore();
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved.modes);
-    writeAll(STDOUT_FILENO, kRestoreScreen, sizeof kRestoreScreen - 1);
+    if (saved.writesScreen)
+        writeAll(STDOUT_FILENO, kRestoreScreen, sizeof kRestoreScreen - 1);
+}
+
+void writeEnterScreen()
+{
+    if (saved.writesScreen)
+        writeAll(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
 }
 
 void enterScreen()
 {
     saved.changed = 1;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved.raw);
-    writeAll(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
+    writeEnterScreen();
 }
 
 // The terminal as it was, then the note, if any. Async-signal-safe.
@@ -178,7 +190,30 @@ void installStopHandler()
     ::sigaction(SIGTSTP, &stop, nullptr);
 }
 
+// The terminal of standard output opened again, as a description of its own
+// set not to block; -1 where it cannot be.
+int openNonBlockingOutput()
+{
+    const char* name = ::ttyname(STDOUT_FILENO);
+    if (name == nullptr)
+        return -1;
+    const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened {}, standard {};
+    if (fd >= 0 && (::fstat(fd, &opened) != 0 || ::fstat(STDOUT_FILENO, &standard) != 0 ||
+                    opened.st_rdev != standard.st_rdev)) {
+        ::close(fd);  // another device by that name (a container's own /dev)
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
+
+TerminalSession::TerminalSession(TerminalScreen screen, void (*restore)())
+{
+    saved.writesScreen = screen == TerminalScreen::alternate;
+    saved.restore = restore;
+}
 
 bool TerminalSession::enter()
 {
@@ -227,7 +262,8 @@ bool TerminalSession::enter()
     saved.changed = 1;
     if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0)
         return false;  // the destructor puts back what was changed
-    writeAll(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
+    writeEnterScreen();
+    output_ = openNonBlockingOutput();
     return true;
 }
 
@@ -242,9 +278,13 @@ TerminalSession::~TerminalSession()
             if (caught_[sig])
                 ::sigaction(sig, &previous_[sig], nullptr);
     }
+    if (output_ >= 0)
+        ::close(output_);
     saved.wakeWrite = -1;
     saved.noteLength = 0;
     saved.redraw = 0;
+    saved.restore = nullptr;
+    saved.writesScreen = 1;
     if (wakeRead_ >= 0) {
         ::close(wakeRead_);
         ::close(wakeWrite_);
@@ -268,6 +308,11 @@ void TerminalSession::setNote(std::string_view text)
     const std::size_t length = std::min(text.size(), sizeof saved.note);
     std::memcpy(saved.note, text.data(), length);
     saved.noteLength = static_cast<std::sig_atomic_t>(length);
+}
+
+void TerminalSession::dropOutput()
+{
+    ::tcflush(STDOUT_FILENO, TCOFLUSH);
 }
 
 void writeTerminal(std::string_view text)

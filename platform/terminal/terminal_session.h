@@ -18,10 +18,15 @@
 // SIGCONT takes it over again and has the picture drawn anew. SIGWINCH and
 // SIGCONT wake whoever waits on wakeFd().
 //
+// A driver that shows the picture elsewhere (the console's graphics) takes
+// the keyboard alone: the screen is left untouched, and its own restore
+// function runs first wherever the terminal is put back.
+//
 // One session at a time: the signal handlers share its state.
 
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <string>
 #include <string_view>
@@ -30,9 +35,18 @@
 
 namespace platform {
 
+// What the session does to the terminal's screen.
+enum class TerminalScreen {
+    alternate,  // the alternate screen, cleared, the cursor hidden
+    untouched,  // nothing written to it
+};
+
 class TerminalSession {
 public:
-    TerminalSession() = default;
+    // restore, where given, is called first each time the terminal is put
+    // back, from the signal handlers too: it must be async-signal-safe.
+    explicit TerminalSession(TerminalScreen screen = TerminalScreen::alternate,
+                             void (*restore)() = nullptr);
     ~TerminalSession();  // puts the terminal back, then the note, if any
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
@@ -51,7 +65,17 @@ public:
     // A text for standard error once the terminal is back; empty for none.
     void setNote(std::string_view text);
 
+    // The terminal for the picture's output, opened anew without blocking, so
+    // a write the terminal cannot take at once returns and the keyboard can be
+    // read meanwhile; the terminal's other users still block. Standard output
+    // itself (blocking) where it cannot be opened again.
+    int outputFd() const { return output_ >= 0 ? output_ : STDOUT_FILENO; }
+    // Drops what was written and not yet taken by the terminal, so that
+    // putting it back never waits behind it.
+    void dropOutput();
+
 private:
+    int output_ = -1;
     int wakeRead_ = -1, wakeWrite_ = -1;
     bool handlersInstalled_ = false;
     bool caught_[NSIG] = {};              // by signal number: handled here while open

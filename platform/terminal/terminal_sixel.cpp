@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/frame_reduction.h"
 #include "platform/palette.h"
 
 namespace platform {
@@ -36,30 +35,33 @@ void appendRun(std::string& out, char sixel, int count)
         out.append(static_cast<std::size_t>(count), sixel);
 }
 
-// One band of six rows: for each colour, its sixel bits at each column (a
-// row of width bytes a colour), and which colours occur at all. Made in one
-// pass over the band's pixels.
+// One band of six rows of the frame scaled by scale: for each colour, its
+// sixel bits at each column (a row of width bytes a colour), and which
+// colours occur at all. Made in one pass over the frame's pixels the band
+// covers, without the scaled frame.
 struct Band {
     std::size_t width = 0;
     std::vector<std::uint8_t> bits;
     std::uint32_t used = 0;  // bit c: colour c occurs
 
-    void take(const Frame& frame, int top)
+    void take(const Frame& frame, int scale, int top)
     {
-        width = static_cast<std::size_t>(frame.width);
+        width = static_cast<std::size_t>(frame.width) * scale;
         bits.resize(16 * width);
         for (std::size_t colour = 0; colour < 16; ++colour)
             if (used & (1u << colour))
                 std::fill_n(bits.begin() + static_cast<std::ptrdiff_t>(colour * width), width, 0);
         std::uint32_t occurs = 0;  // kept apart from the member, in a register
-        for (int dy = 0; dy < kBandHeight && top + dy < frame.height; ++dy) {
-            const std::uint8_t* row = &frame.pixels[static_cast<std::size_t>(top + dy) * frame.width];
+        for (int dy = 0; dy < kBandHeight && top + dy < frame.height * scale; ++dy) {
+            const std::uint8_t* row = &frame.pixels[static_cast<std::size_t>((top + dy) / scale) * frame.width];
             const auto bit = static_cast<std::uint8_t>(1 << dy);
-            for (std::size_t x = 0; x < width; ++x) {
+            for (std::size_t x = 0; x < static_cast<std::size_t>(frame.width); ++x) {
                 const std::uint8_t colour = row[x];
                 if (colour >= 16)
                     continue;  // no palette colour: left unpainted
-                bits[colour * width + x] |= bit;
+                std::uint8_t* at = &bits[colour * width + x * static_cast<std::size_t>(scale)];
+                for (int i = 0; i < scale; ++i)
+                    at[i] |= bit;
                 occurs |= 1u << colour;
             }
         }
@@ -84,15 +86,15 @@ void appendColourRow(std::string& out, const std::uint8_t* bits, std::size_t wid
 
 }  // namespace
 
-std::string encodeSixel(const Frame& frame)
+std::string encodeSixel(const Frame& frame, int scale)
 {
     // P2 = 1: pixels no colour names keep what is beneath (there are none).
-    std::string out = "\033P0;1;0q\"1;1;" + std::to_string(frame.width) + ';' +
-                      std::to_string(frame.height);
+    const int width = frame.width * scale, height = frame.height * scale;
+    std::string out = "\033P0;1;0q\"1;1;" + std::to_string(width) + ';' + std::to_string(height);
     appendPalette(out);
     Band band;
-    for (int top = 0; top < frame.height; top += kBandHeight) {
-        band.take(frame, top);
+    for (int top = 0; top < height; top += kBandHeight) {
+        band.take(frame, scale, top);
         bool first = true;
         for (std::size_t colour = 0; colour < kPalette.size(); ++colour) {
             if (!(band.used & (1u << colour)))
@@ -104,7 +106,7 @@ std::string encodeSixel(const Frame& frame)
             appendColourRow(out, band.of(colour), band.width);
             first = false;
         }
-        if (top + kBandHeight < frame.height)
+        if (top + kBandHeight < height)
             out += '-';
     }
     out += "\033\\";
@@ -113,13 +115,9 @@ std::string encodeSixel(const Frame& frame)
 
 std::string SixelOutput::draw(const Frame& frame)
 {
-    const int scale = layout_.scale;
-    if (scale == 1 && layout_.reducedWidth == frame.width && layout_.reducedHeight == frame.height)
-        return cursorTo(layout_.left, layout_.top) + encodeSixel(frame);  // no copy of the frame
-    const Frame picture = frameForLayout(frame, layout_);
-    return cursorTo(layout_.left, layout_.top) +
-           encodeSixel(scale == 1 ? picture
-                                  : reduceFrame(picture, picture.width * scale, picture.height * scale));
+    if (layout_.reducedWidth == frame.width && layout_.reducedHeight == frame.height)
+        return cursorTo(layout_.left, layout_.top) + encodeSixel(frame, layout_.scale);  // no copy of the frame
+    return cursorTo(layout_.left, layout_.top) + encodeSixel(frameForLayout(frame, layout_), layout_.scale);
 }
 
 }  // namespace platform

@@ -10,10 +10,11 @@
 
 namespace platform {
 
-// The frame as a sixel image of its own size, in the default palette (sixel
-// colours are given in percent, so a level like 85 comes out as 33 %). Colour
-// 0 is painted too, so the image covers what was beneath it.
-std::string encodeSixel(const Frame& frame);
+// The frame as a sixel image, each pixel repeated scale × scale times, in the
+// default palette (sixel colours are given in percent, so a level like 85
+// comes out as 33 %). Colour 0 is painted too, so the image covers what was
+// beneath it.
+std::string encodeSixel(const Frame& frame, int scale = 1);
 
 class SixelOutput final : public TerminalOutput {
 public:

@@ -1,11 +1,21 @@
 ; A boot sector that runs a .COM program in QEMU without DOS: it loads the
-; program from the sectors after it to 1000:0100, provides the two DOS calls
+; program from the sectors after it to 1000:0100, provides the three DOS calls
 ; the program makes and starts it as DOS would.
 ;   INT 21h AH=40h  writes CX bytes from DS:DX to QEMU's debug console (port E9h)
 ;   INT 21h AH=4Ch  ends QEMU through isa-debug-exit (port F4h) with status
 ;                   AL * 2 + 1
+;   INT 21h AH=25h  sets interrupt vector AL to DS:DX
 ; Any other DOS call is reported on the debug console and ends with status 7Fh.
+; INT 23h is DOS's own at first: it ends the program with status 0. With
+; `break_at_exit` (1EFh) set, the program's first AH=4Ch calls INT 23h first,
+; as DOS does with BREAK ON when Ctrl-C or Ctrl-Break is pending.
 ;   nasm -f bin -o boot.bin boot.asm; cat boot.bin PROGRAM.COM > disk.img
+;
+; With video calls in `setup` (a count at 1F0h, then AX, BX pairs), the boot
+; sector makes them before the program, writes a line of text, says "ready"
+; on the debug console and waits for a key; at the program's end it says
+; "status XX" (hex) there instead and leaves the screen as the program left
+; it, for the test to look at.
 
 bits 16
 org 7C00h
@@ -24,6 +34,8 @@ start:
     mov [drive], dl
     mov word [21h * 4], dos_call
     mov word [21h * 4 + 2], 0
+    mov word [23h * 4], dos_break
+    mov word [23h * 4 + 2], 0
 
     ; The program in two reads of 64 sectors (INT 13h AH=42h, by LBA).
     mov si, packet
@@ -38,6 +50,8 @@ start:
     mov dl, [drive]
     int 13h
     jc disk_error
+
+    call prepare_screen
 
     ; A program segment prefix of zeros, then the start as DOS gives it.
     mov ax, program_segment
@@ -60,11 +74,70 @@ disk_error:
     mov al, 7Eh
     jmp exit_qemu
 
+prepare_screen:
+    mov cl, [setup]
+    test cl, cl
+    jz .done
+    mov si, setup.calls
+.call:
+    lodsw
+    mov bx, [si]
+    add si, 2
+    push si
+    push cx
+    int 10h
+    pop cx
+    pop si
+    dec cl
+    jnz .call
+    mov si, text
+.text:
+    lodsb
+    test al, al
+    jz .wait
+    mov ah, 0Eh
+    mov bx, 0007h
+    int 10h
+    jmp .text
+.wait:
+    mov si, ready
+    mov cx, ready_length
+    mov dx, 0E9h
+    rep outsb
+    xor ah, ah
+    int 16h
+.done:
+    ret
+
+dos_break:
+    xor al, al
+    jmp exit_qemu
+
 dos_call:
     cmp ah, 40h
     je .write
+    cmp ah, 25h
+    je .set_vector
     cmp ah, 4Ch
+    jne .unknown
+    cmp byte [cs:break_at_exit], 0
     je exit_qemu
+    mov byte [cs:break_at_exit], 0
+    int 23h
+    jmp exit_qemu
+.set_vector:
+    push es
+    push bx
+    xor bx, bx
+    mov es, bx
+    mov bl, al
+    shl bx, 2
+    mov [es:bx], dx
+    mov [es:bx + 2], ds
+    pop bx
+    pop es
+    iret
+.unknown:
     push ax
     push cs
     pop ds
@@ -106,15 +179,38 @@ hex_digit:                      ; AL's low four bits as a hex digit to port DX
     ret
 
 exit_qemu:
+    cmp byte [cs:setup], 0
+    jne .report
     mov dx, 0F4h
     out dx, al
 .halt:
     cli
     hlt
     jmp .halt
+.report:
+    push cs
+    pop ds
+    mov ah, al
+    mov si, status
+    mov cx, status_length
+    mov dx, 0E9h
+    rep outsb
+    mov al, ah
+    shr al, 4
+    call hex_digit
+    mov al, ah
+    call hex_digit
+    mov al, 10
+    out dx, al
+    jmp .halt
 
 unknown: db "unsupported DOS call "
 unknown_length equ $ - unknown
+status: db "status "
+status_length equ $ - status
+ready: db "ready", 10
+ready_length equ $ - ready
+text: db "The text mode before the program.", 13, 10, "C:\>", 0
 
 drive: db 0
 align 4
@@ -127,5 +223,9 @@ packet:
 .lba:
     dq 1
 
+times 1EFh - ($ - $$) db 0
+break_at_exit: db 0
+setup: db 0                     ; the number of calls
+.calls: times 3 dw 0, 0
 times 510 - ($ - $$) db 0
 dw 0AA55h

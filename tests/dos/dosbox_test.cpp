@@ -43,9 +43,10 @@ std::string recordErrorlevel(const std::string& file, const std::string& word, i
 
 // The settings DOSBox runs with. svga_s3, not vgaonly, whose colours come out
 // truncated; a fixed speed, so a run takes the same time on a loaded machine.
-// The batch file records the video mode before and after the program
-// (VIDMODE.COM) and the program's errorlevel (0 or 10), and ends DOSBox.
-std::string configuration(const std::string& machine, const fs::path& drive, int expectedStatus)
+// The batch file sets 50 lines first if asked (LINES50.COM), records the
+// video mode and the text rows before and after the program (VIDMODE.COM,
+// ROWS.COM) and the program's errorlevel, and ends DOSBox.
+std::string configuration(const std::string& machine, const fs::path& drive, int expectedStatus, int rows)
 {
     return "[sdl]\noutput=surface\nfullscreen=false\nautolock=false\n"
            "[dosbox]\nmachine=" + machine + "\n"
@@ -55,13 +56,18 @@ std::string configuration(const std::string& machine, const fs::path& drive, int
            "[speaker]\npcspeaker=false\n"
            "[autoexec]\n"
            "mount c \"" + drive.string() + "\"\n"
-           "c:\n"
+           "c:\n" +
+           (rows == 50 ? "LINES50\n" : "") +
+           "ROWS\n" +
+           recordErrorlevel("ROWSBEF.TXT", "rows", rows) +
            "VIDMODE\n" +
            recordErrorlevel("BEFORE.TXT", "mode", 3) +
            "VGADEMO > OUT.TXT\n" +
            recordErrorlevel("STATUS.TXT", "status", expectedStatus) +
            "VIDMODE\n" +
            recordErrorlevel("AFTER.TXT", "mode", 3) +
+           "ROWS\n" +
+           recordErrorlevel("ROWSAFT.TXT", "rows", rows) +
            "exit\n";
 }
 
@@ -82,16 +88,17 @@ protected:
         drive_ = scratch_.path() / "drive";
         fs::create_directories(drive_);
         fs::copy_file(dosBuild("VGADEMO.COM"), drive_ / "VGADEMO.COM");
-        fs::copy_file(dosBuild("VIDMODE.COM"), drive_ / "VIDMODE.COM");
+        for (const char* program : {"VIDMODE.COM", "ROWS.COM", "LINES50.COM"})
+            fs::copy_file(dosBuild(program), drive_ / program);
         screen_.emplace(scratch_.path(), "1024x768x24");
         ASSERT_FALSE(screen_->name().empty()) << contentsOf(scratch_.path() / "xvfb.log");
     }
 
     // Starts DOSBox; it runs the batch file and ends when the program has.
-    void start(const std::string& machine, int expectedStatus)
+    void start(const std::string& machine, int expectedStatus, int rows = 25)
     {
         const fs::path conf = scratch_.path() / "dosbox.conf";
-        std::ofstream(conf) << configuration(machine, drive_, expectedStatus);
+        std::ofstream(conf) << configuration(machine, drive_, expectedStatus, rows);
         // HOME keeps DOSBox's own files in the scratch folder.
         dosbox_.emplace(std::vector<std::string>{testing_support::findInPath("dosbox"), "-conf", conf.string(),
                                                  "-noconsole"},
@@ -164,6 +171,26 @@ TEST_F(DosBox, ShowsTheLinuxFramesOneKeyEachAndLeavesTheTextModeItFound)
     EXPECT_EQ(record("STATUS.TXT"), "status 0");
     EXPECT_EQ(record("BEFORE.TXT"), "mode 3");
     EXPECT_EQ(record("AFTER.TXT"), "mode 3");
+    EXPECT_EQ(record("ROWSAFT.TXT"), "rows 25");
+}
+
+// Started in 50 lines (mode 3 with the 8 x 8 font), the program leaves 50
+// lines; the QEMU tests compare the whole text screen.
+TEST_F(DosBox, StartedInFiftyLinesLeavesFiftyLines)
+{
+    start("svga_s3", 0, 50);
+    const std::string id = findWindow();
+    ASSERT_FALSE(id.empty()) << "no DOSBox window";
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE("screen " + std::to_string(n));
+        ASSERT_EQ(waitForScreen(id, n), "");
+        press("space");
+    }
+    expectEnd();
+    EXPECT_EQ(record("STATUS.TXT"), "status 0");
+    EXPECT_EQ(record("ROWSBEF.TXT"), "rows 50");
+    EXPECT_EQ(record("AFTER.TXT"), "mode 3");
+    EXPECT_EQ(record("ROWSAFT.TXT"), "rows 50");
 }
 
 // An arrow key gives two codes, 0 and its scan code: the first screen's key
@@ -179,6 +206,46 @@ TEST_F(DosBox, RightOnTheFirstScreenLeadsToLines)
     press("Return");
     expectEnd();
     EXPECT_EQ(record("STATUS.TXT"), "status 0");
+    EXPECT_EQ(record("AFTER.TXT"), "mode 3");
+}
+
+// The README's command, in DOSBox as it comes (no configuration of its own)
+// from the folder that holds the program: the speed it sets, and each
+// screen at once.
+TEST_F(DosBox, TheReadmeCommandRunsTheDemoAtTheSpeedItSets)
+{
+    const std::string command = "cd '" + drive_.string() + "' && exec dosbox -c \"config -set cpu cycles=fixed 100000\" "
+                                "-c \"mount c .\" -c \"c:\" -c \"vgademo\"";
+    dosbox_.emplace(std::vector<std::string>{"/bin/sh", "-c", command},
+                    std::vector<std::string>{"DISPLAY=" + screen_->name(), "HOME=" + scratch_.path().string(),
+                                             "SDL_AUDIODRIVER=dummy"},
+                    scratch_.path() / "dosbox.out");
+    const std::string id = findWindow();
+    ASSERT_FALSE(id.empty()) << "no DOSBox window";
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE("screen " + std::to_string(n));
+        ASSERT_EQ(waitForScreen(id, n), "");
+        EXPECT_NE(screen_->tool({"xdotool", "getwindowname", id}).find("100000 cycles"), std::string::npos);
+        press("space");
+    }
+    dosbox_->wait(0s);  // DOSBox stays at its prompt
+}
+
+// Ctrl-C ends the program as it does elsewhere: the text mode back and
+// errorlevel 130. (DOSBox 0.74 passes no Ctrl-Break to the program; the QEMU
+// tests send it.)
+TEST_F(DosBox, CtrlCOnTheSecondScreenPutsBackTheTextModeAndGivesErrorlevel130)
+{
+    start("svga_s3", 130);
+    const std::string id = findWindow();
+    ASSERT_FALSE(id.empty()) << "no DOSBox window";
+    ASSERT_EQ(waitForScreen(id, 1), "");
+    press("space");
+    ASSERT_EQ(waitForScreen(id, 2), "");
+    press("ctrl+c");
+    expectEnd();
+    EXPECT_EQ(file("OUT.TXT"), "");
+    EXPECT_EQ(record("STATUS.TXT"), "status 130");
     EXPECT_EQ(record("AFTER.TXT"), "mode 3");
 }
 

@@ -1,9 +1,11 @@
 // The DOS programs in QEMU's PC (TCG, no KVM) without DOS: the boot sector of
-// tests/dos/boot.asm loads a .COM and gives it the two DOS calls it makes,
+// tests/dos/boot.asm loads a .COM and gives it the three DOS calls it makes,
 // its output on the debug console and its status through isa-debug-exit.
 // VGADEMO.COM's screens, taken with the monitor's screendump, equal the Linux
-// program's frames; without a VGA it gives the error line and status 10; and
-// the plotters and the trigonometry on QEMU's x87 give Linux's results.
+// program's frames; without a VGA it gives the error line and status 10;
+// started in another text mode it leaves that mode as it found it, also when
+// Ctrl-Break or Ctrl-C ends it; and the plotters and the trigonometry on
+// QEMU's x87 give Linux's results.
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -40,11 +43,29 @@ void putpixel(std::int16_t x, std::int16_t y, std::int16_t colour)
 
 namespace {
 
-// A disk of the boot sector and the program, padded to the 64 KB it reads.
-void makeDisk(const fs::path& disk, const std::string& program)
+// A video BIOS call the boot sector makes before the program: AX and BX.
+struct VideoCall {
+    std::uint16_t ax, bx;
+};
+
+// A disk of the boot sector and the program, padded to the 64 KB it reads;
+// the boot sector's video calls at 1F0h, and at 1EFh whether it calls INT 23h
+// at the program's exit, as DOS does with a break pending (tests/dos/boot.asm).
+void makeDisk(const fs::path& disk, const std::string& program, const std::vector<VideoCall>& setup,
+              bool breakAtExit)
 {
     std::string bytes = contentsOf(dosBuild("boot.bin")) + contentsOf(program);
     bytes.resize(512 + 65536, '\0');
+    const auto put = [&](std::size_t at, std::uint16_t word) {
+        bytes[at] = static_cast<char>(word & 0xFF);
+        bytes[at + 1] = static_cast<char>(word >> 8);
+    };
+    bytes[0x1EF] = breakAtExit ? 1 : 0;
+    bytes[0x1F0] = static_cast<char>(setup.size());
+    for (std::size_t i = 0; i < setup.size() && i < 3; ++i) {
+        put(0x1F1 + i * 4, setup[i].ax);
+        put(0x1F3 + i * 4, setup[i].bx);
+    }
     std::ofstream(disk, std::ios::binary) << bytes;
 }
 
@@ -132,11 +153,13 @@ class Qemu : public ::testing::Test {
 protected:
     void SetUp() override { VGADEMO_REQUIRE("boot.bin", "qemu-system-i386"); }
 
-    // Starts QEMU on the program; vga "none" leaves the PC without a display adapter.
-    void start(const std::string& program, const std::string& vga)
+    // Starts QEMU on the program; vga "none" leaves the PC without a display
+    // adapter. With video calls, the boot sector makes them and waits for a key.
+    void start(const std::string& program, const std::string& vga, const std::vector<VideoCall>& setup = {},
+               bool breakAtExit = false)
     {
         const fs::path disk = scratch_.path() / "disk.img";
-        makeDisk(disk, program);
+        makeDisk(disk, program, setup, breakAtExit);
         monitorSocket_ = scratch_.path() / "monitor";
         qemu_.emplace(std::vector<std::string>{testing_support::findInPath("qemu-system-i386"), "-nodefaults",
                                                "-accel", "tcg", "-display", "none", "-vga", vga, "-drive",
@@ -193,6 +216,22 @@ TEST_F(Qemu, ShowsTheLinuxFramesOneKeyEach)
     EXPECT_EQ(debugOutput(), "");
 }
 
+// The floor bench/measure-dos-floor compares the program with draws the same
+// two screens.
+TEST_F(Qemu, FloorShowsTheSameFirstTwoScreens)
+{
+    VGADEMO_REQUIRE("tests/dos/programs/FLOOR.COM", "qemu-system-i386");
+    start(dosBuild("tests/dos/programs/FLOOR.COM"), "std");
+    Monitor monitor(monitorSocket_);
+    ASSERT_TRUE(monitor.connected());
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE("screen " + std::to_string(n));
+        ASSERT_EQ(waitForScreen(monitor, n), "");
+        monitor.command("sendkey spc");
+    }
+    EXPECT_EQ(programStatus(20s), 0);
+}
+
 TEST_F(Qemu, WithoutAVgaGivesTheErrorLineAndStatus10)
 {
     start(dosBuild("VGADEMO.COM"), "none");
@@ -208,6 +247,8 @@ TEST_F(Qemu, LayerGivesTheCodesSizesModesAndMessages)
     ASSERT_EQ(programStatus(30s), 0);
     const std::string expected =
         "mode at start 3\r\n"
+        // QEMU's VGA BIOS; DOSBox's asks for 960 bytes. The layer keeps 2,048.
+        "video state 832 bytes\r\n"
         // A driver other than VGA, then a mode the VGA driver has not: nothing
         // opens, the mode stays, and the code is read once.
         "initgraph 8 2: -2, then 0, size 0 x 0\r\n"
@@ -244,6 +285,90 @@ TEST_F(Qemu, LayerGivesTheCodesSizesModesAndMessages)
         "message -32768: Graphics error (32768)\r\n";
     EXPECT_EQ(debugOutput(), expected);
 }
+
+// How a text mode is set before the program, and how the program is ended:
+// a key on each screen, or Ctrl-Break or Ctrl-C on one of them.
+struct TextModeCase {
+    const char* name;
+    std::vector<VideoCall> setup;
+    int lastScreen;           // the screen the program is ended on
+    const char* endingKey;    // sendkey's name for the key that ends it there
+    int status;
+    bool breakAtExit = false; // DOS calls INT 23h at the exit, as with BREAK ON
+};
+
+void PrintTo(const TextModeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class QemuTextMode : public Qemu, public ::testing::WithParamInterface<TextModeCase> {
+protected:
+    std::string screendump(Monitor& monitor, const std::string& name)
+    {
+        const fs::path file = scratch_.path() / name;
+        fs::remove(file);
+        monitor.command("screendump " + file.string());
+        return contentsOf(file);
+    }
+
+    // Waits until the debug console has the text; false if it never does.
+    bool waitForOutput(const std::string& text)
+    {
+        return testing_support::waitForNoDifference(30s, 20ms, [&]() -> std::string {
+                   return debugOutput().find(text) == std::string::npos ? "not yet" : "";
+               }) == "";
+    }
+};
+
+// The screen after the program is the screen before it, pixel for pixel:
+// rows, columns, font, the text and the cursor (which blinks, so the
+// pictures are compared until they agree).
+TEST_P(QemuTextMode, PutsBackTheTextModeItFound)
+{
+    const TextModeCase& c = GetParam();
+    start(dosBuild("VGADEMO.COM"), "std", c.setup, c.breakAtExit);
+    Monitor monitor(monitorSocket_);
+    ASSERT_TRUE(monitor.connected());
+    ASSERT_TRUE(waitForOutput("ready\n")) << debugOutput();
+    const std::string before = screendump(monitor, "before.ppm");
+    ASSERT_FALSE(before.empty());
+    monitor.command("sendkey spc");
+    for (int n = 1; n <= c.lastScreen; ++n) {
+        SCOPED_TRACE("screen " + std::to_string(n));
+        ASSERT_EQ(waitForScreen(monitor, n), "");
+        monitor.command(std::string("sendkey ") + (n == c.lastScreen ? c.endingKey : "spc"));
+    }
+    char status[16];
+    std::snprintf(status, sizeof status, "status %02X\n", c.status);
+    ASSERT_TRUE(waitForOutput(status)) << debugOutput();
+    std::string after;
+    const std::string difference = testing_support::waitForNoDifference(10s, 50ms, [&]() -> std::string {
+        after = screendump(monitor, "after.ppm");
+        return after == before ? "" : "the screen differs";
+    });
+    EXPECT_EQ(difference, "") << "compare " << (scratch_.path() / "before.ppm") << " with "
+                              << (scratch_.path() / "after.ppm");
+    monitor.command("quit");
+}
+
+const VideoCall kMode3 = {0x0003, 0};
+const VideoCall k8x14Font = {0x1111, 0};  // 28 lines in 400 scan lines
+const VideoCall k8x8Font = {0x1112, 0};   // 50 lines, or 43 in 350
+const VideoCall k350Lines = {0x1201, 0x30};
+const VideoCall kMode1 = {0x0001, 0};     // 40 columns
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, QemuTextMode,
+    ::testing::Values(TextModeCase{"Lines28", {kMode3, k8x14Font}, 3, "spc", 0},
+                      TextModeCase{"Lines43", {k350Lines, kMode3, k8x8Font}, 3, "spc", 0},
+                      TextModeCase{"Lines50", {kMode3, k8x8Font}, 3, "spc", 0},
+                      TextModeCase{"Columns40", {kMode1}, 3, "spc", 0},
+                      TextModeCase{"CtrlBreakOnSin", {kMode3, k8x8Font}, 1, "ctrl-pause", 130},
+                      TextModeCase{"CtrlBreakOnLines", {kMode1}, 3, "ctrl-pause", 130},
+                      TextModeCase{"CtrlCOnCos", {kMode3, k8x14Font}, 2, "ctrl-c", 130},
+                      TextModeCase{"CtrlBreakTakenByDosAtTheExit", {kMode3, k8x8Font}, 1, "ctrl-pause", 130, true}),
+    [](const ::testing::TestParamInfo<TextModeCase>& info) { return std::string(info.param.name); });
 
 // The x87 computes FloatingPointLine's double-precision expressions in its
 // own precision; at 64 and 53 bits the pixels are Linux's (SSE, double), at

@@ -323,4 +323,39 @@ TEST_F(ExitPaths, WithoutNamelessFilesARunEndedAtAnyMomentLeavesNoTemporaryFileE
     EXPECT_TRUE(namesIn(dir_ / "limited").empty());
 }
 
+// Where only SIGKILL can leave a frame's temporary file behind (without
+// nameless files), the next run into the folder removes it: runs are killed
+// at random moments until some have left one, then a whole run leaves the
+// three frames alone.
+TEST_F(ExitPaths, ARunRemovesTheTemporaryFilesThatKilledRunsLeft)
+{
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> env = kHeadless;
+    env.push_back("VGADEMO_DRIVER=png:" + (dir_ / "out").string());
+    env.push_back(std::string("LD_PRELOAD=") + NO_NAMELESS_FILES_PATH);
+    env.push_back(std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer + std::string(":") : "") +
+                  "verify_asan_link_order=0");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(runProgram({VGADEMO_PATH}, env, 20).exitStatus, 0);
+    const long runTime =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+
+    std::mt19937 random(54321);
+    std::uniform_int_distribution<long> delay(0, runTime);
+    std::set<std::string> left;
+    for (int run = 0; run < 300 && left.size() < 3; ++run) {
+        testing_support::Child demo({VGADEMO_PATH}, env, dir_ / "output");
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        demo.signal(SIGKILL);
+        ASSERT_FALSE(demo.wait(std::chrono::seconds(20)).timedOut);
+        for (const std::string& name : namesIn(dir_ / "out"))
+            if (name.starts_with(".frame-"))
+                left.insert(name);
+    }
+    ASSERT_FALSE(left.empty()) << "no killed run left a temporary file to remove";
+
+    EXPECT_EQ(runProgram({VGADEMO_PATH}, env, 20).exitStatus, 0);
+    EXPECT_EQ(namesIn(dir_ / "out"), (std::vector<std::string>{"frame-1.png", "frame-2.png", "frame-3.png"}));
+}
+
 }  // namespace

@@ -1,19 +1,22 @@
 // What the window driver's own X error handling does with a request the X
 // server refuses: a wake-up event sent to a window that is already gone is
-// ignored, as SDL sends one when its window closes under it, and any other
-// refusal still ends the program as Xlib's own handler does. On an X server of
-// the test's own (Xvfb); skipped where it is missing.
+// ignored, as SDL sends one when its window closes under it, also when the
+// refusal is read after SDL has stopped, and any other refusal still ends the
+// program as Xlib's own handler does. On an X server of the test's own (Xvfb);
+// skipped where it is missing.
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "files.h"
+#include "platform/sdl/sdl_library.h"
 #include "platform/sdl/sdl_x11.h"
 #include "x_screen.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace {
@@ -40,7 +43,7 @@ protected:
             Display* display = XOpenDisplay(name.c_str());
             if (display == nullptr)
                 _exit(2);
-            platform::endProgramOnLostX11Connection();
+            platform::ignoreRefusedWakeUps();
             const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
             XDestroyWindow(display, gone);
             request(display, gone);
@@ -68,6 +71,36 @@ TEST_F(RefusedXRequests, AWakeUpSentToAWindowThatIsGoneIsIgnored)
             XSendEvent(display, gone, False, NoEventMask, &event);
         },
         true);
+}
+
+// As the driver closes: SDL starts after the handler is installed and stops
+// before a wake-up's refusal is read, putting back the handler it found.
+TEST_F(RefusedXRequests, AWakeUpRefusedAfterSdlHasStoppedIsIgnored)
+{
+    const platform::SdlLibrary* sdl = platform::sdlLibrary();
+    ASSERT_NE(sdl, nullptr) << "SDL2 is not installed";
+    const std::string name = screen_->name();
+    const auto run = [&] {
+        Display* display = XOpenDisplay(name.c_str());
+        if (display == nullptr)
+            _exit(2);
+        ::setenv("DISPLAY", name.c_str(), 1);
+        platform::ignoreRefusedWakeUps();
+        sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            _exit(3);
+        const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        XDestroyWindow(display, gone);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = gone;
+        event.xclient.format = 32;
+        XSendEvent(display, gone, False, NoEventMask, &event);
+        sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        XSync(display, False);
+        _exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(RefusedXRequests, AnyOtherRefusalStillEndsTheProgram)

@@ -306,6 +306,16 @@ TEST_F(TerminalPixels, KittyImagesArePngsOfTheExactFrames)
         ASSERT_TRUE(frame) << "screen " << i + 1;
         EXPECT_EQ(frame->pixels, frames_.at(static_cast<std::size_t>(i)).pixels) << "screen " << i + 1;
     }
+
+    // Where the frame fits twice, each pixel is 2 x 2 of the image.
+    const PtyRun large = runOnPty({"VGADEMO_DRIVER=terminal", "TERM=xterm-kitty"}, winsize{60, 200, 2000, 1200});
+    const auto frame = framePng(lastKittyPng(large.screens.at(0)));
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->width, 1280);
+    ASSERT_EQ(frame->height, 960);
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 1280; ++x)
+            ASSERT_EQ(frame->at(x, y), frames_[0].at(x / 2, y / 2)) << x << "," << y;
 }
 
 TEST_F(TerminalPixels, Iterm2ImagesArePngsOfTheExactFrames)
@@ -626,6 +636,41 @@ TEST_F(TerminalPixels, BlockSymbolsAreDrawnWhereMemoryIsShort)
     ASSERT_EQ(run.screens.size(), 4u);
     EXPECT_NE(run.screens[0].find("\033[1;9H\033[97;40mSin"), std::string::npos);
     EXPECT_NE(run.screens[2].find("\033[97;40mLines"), std::string::npos);
+}
+
+// The block symbols are UTF-8 whatever the locale: C, POSIX, Latin-1 or one
+// that is not installed.
+TEST_F(TerminalPixels, BlockSymbolsAreUtf8InAnyLocale)
+{
+    for (const char* locale : {"LANG=C", "LC_ALL=POSIX", "LANG=de_DE.ISO-8859-1", "LANG=xx_YY.UTF-16"}) {
+        const PtyRun run =
+            runOnPty({"VGADEMO_DRIVER=terminal", "TERM=xterm-256color", "COLORTERM=truecolor", locale}, kSize,
+                     "\033[?62c");
+        EXPECT_EQ(run.status, 0) << locale;
+        EXPECT_NE(run.screens.at(0).find("\u2590"), std::string::npos) << locale << ": the vertical axis";
+    }
+}
+
+// Where memory runs out while a picture is made (no allocation of 512 KiB or
+// more succeeds, and block symbols on 640 x 480 cells need them), the run
+// ends with status 1 and says why once the terminal is back, not on the
+// alternate screen.
+TEST_F(TerminalPixels, RunningOutOfMemoryWhileDrawingIsToldOnceTheTerminalIsBack)
+{
+#ifdef VGADEMO_SANITIZED
+    GTEST_SKIP() << "the sanitizers' allocator cannot be replaced by a preloaded one";
+#endif
+    const PtyRun run = runOnPty({"VGADEMO_DRIVER=terminal:truecolor", "TERM=xterm-256color",
+                                 std::string("LD_PRELOAD=") + NO_LARGE_ALLOCATIONS_PATH},
+                                winsize{480, 640, 0, 0}, "\033[?62c");
+    EXPECT_EQ(run.status, 1);
+    std::string out;
+    for (const std::string& screen : run.screens)
+        out += screen;
+    const std::size_t restored = out.rfind("\033[?1049l");
+    const std::size_t said = out.find("vgademo: not enough memory to draw in the terminal");
+    ASSERT_NE(said, std::string::npos) << out;
+    EXPECT_LT(restored, said) << "said after the terminal is back";
 }
 
 // A terminal that says it is dumb gets no graphics: the driver does not open

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -56,11 +57,17 @@ using testing_support::waitForNoDifference;
 namespace {
 
 // The demo in an SDL window on an X screen of 1280 x 1024, where it opens at
-// twice the frame's size. The driver is asked for by name, or with
-// "VGADEMO_DRIVER" chosen automatically.
+// twice the frame's size, or of the geometry given. The driver is asked for by
+// name, or with "VGADEMO_DRIVER" chosen automatically.
 class SdlWindow final : public testing_support::DemoWindow {
 public:
-    explicit SdlWindow(std::string driver = "VGADEMO_DRIVER=window") : driver_(std::move(driver)) {}
+    explicit SdlWindow(std::string driver = "VGADEMO_DRIVER=window", std::string geometry = "1280x1024x24")
+        : driver_(std::move(driver)), geometry_(std::move(geometry))
+    {
+    }
+
+    // A work area the desktop keeps, set on the screen before the demo starts.
+    void keepWorkArea(Placement area) { workArea_ = area; }
 
     std::string missing() override
     {
@@ -70,9 +77,12 @@ public:
 
     std::string start() override
     {
-        screen_.emplace(dir_, "1280x1024x24");
+        screen_.emplace(dir_, geometry_);
         if (screen_->name().empty())
             return "Xvfb did not start: " + contentsOf(dir_ / "xvfb.log");
+        if (workArea_ && !testing_support::setWorkArea(screen_->name(), workArea_->x, workArea_->y,
+                                                       workArea_->width, workArea_->height))
+            return "no work area set";
         demo_.emplace(std::vector<std::string>{VGADEMO_PATH},
                       std::vector<std::string>{driver_, "DISPLAY=" + screen_->name(),
                                                "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
@@ -107,6 +117,21 @@ public:
 
     std::string tool(const std::vector<std::string>& argv) { return screen_->tool(argv); }
     const std::string& id() const { return id_; }
+    // Where the window is on the screen and its size, as xdotool tells it.
+    Placement geometry()
+    {
+        std::istringstream shell(tool({"xdotool", "getwindowgeometry", "--shell", id_}));
+        Placement place{-1, -1, -1, -1};
+        for (std::string line; std::getline(shell, line);) {
+            const auto equals = line.find('=');
+            const std::string key = line.substr(0, equals);
+            int* field = key == "X" ? &place.x : key == "Y" ? &place.y : key == "WIDTH" ? &place.width
+                       : key == "HEIGHT" ? &place.height : nullptr;
+            if (field != nullptr && equals != std::string::npos)
+                *field = std::stoi(line.substr(equals + 1));
+        }
+        return place;
+    }
     pid_t pid() const { return demo_->pid(); }
     const std::string& screenName() const { return screen_->name(); }
     // The X server ends, under the running demo.
@@ -131,6 +156,8 @@ private:
     }
 
     std::string driver_;
+    std::string geometry_;
+    std::optional<Placement> workArea_;
     testing_support::ScratchDir scratch_{"window"};
     const fs::path dir_ = scratch_.path();
     std::optional<VirtualScreen> screen_;
@@ -208,6 +235,49 @@ TEST_F(WindowDemo, ASmallWindowShowsTheFrameReducedKeepingEveryLine)
     window_.expectExit(0);
 }
 
+std::string describe(const Placement& p)
+{
+    return std::to_string(p.width) + " x " + std::to_string(p.height) + " at " + std::to_string(p.x) + "," +
+           std::to_string(p.y);
+}
+
+// On a screen or work area smaller than twice the frame the window opens at
+// the largest whole scale of the frame that fits, below the frame's size at
+// the largest rectangle of its shape, centred, all of it on the screen; a
+// window smaller than the frame shows it reduced, every lit pixel kept.
+TEST(WindowOnASmallScreen, FitsTheWorkAreaAndKeepsEveryLitPixel)
+{
+    if (const std::string missing = VirtualScreen::missingTool(); !missing.empty())
+        GTEST_SKIP() << missing << " is not installed";
+    std::string error;
+    const std::vector<Frame> frames = renderReferenceFrames(VGADEMO_PATH, error);
+    ASSERT_EQ(frames.size(), 3u) << error;
+    const struct {
+        const char* screen;
+        std::optional<Placement> workArea;
+        Placement window;   // on the screen
+        Placement picture;  // in the window
+    } cases[] = {
+        {"320x240x24", {}, {0, 0, 320, 240}, {0, 0, 320, 240}},
+        {"600x400x24", {}, {33, 0, 533, 400}, {0, 0, 533, 399}},
+        {"600x400x24", Placement{0, 40, 600, 300}, {100, 40, 400, 300}, {0, 0, 400, 300}},
+        {"1280x1024x24", Placement{0, 30, 1280, 900}, {320, 240, 640, 480}, {0, 0, 640, 480}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + (c.workArea ? " with a work area" : ""));
+        SdlWindow window("VGADEMO_DRIVER=window", c.screen);
+        if (c.workArea)
+            window.keepWorkArea(*c.workArea);
+        ASSERT_EQ(window.start(), "");
+        const Frame& sin = frames[0];
+        const Frame shown = c.picture.width < sin.width ? platform::reduceFrame(sin, c.picture.width, c.picture.height) : sin;
+        EXPECT_EQ(window.waitForScreen(shown, c.window.width, c.window.height, c.picture), "");
+        EXPECT_EQ(describe(window.geometry()), describe(c.window));
+        window.press({"space", "space", "space"});
+        window.expectExit(0);
+    }
+}
+
 // Characters beyond ASCII are one key each (é, then € that a PC has no code
 // for), and so is Alt with a letter: Sin, Cos, Lines, end. The two characters
 // get keys of their own on the screen's keyboard first: xdotool would
@@ -222,6 +292,48 @@ TEST_F(WindowDemo, EveryTypedCharacterIsOneKey)
     window_.press({"alt+a"});
     ASSERT_EQ(window_.waitForScreen(frames_[2]), "") << "Lines after Alt+a";
     window_.press({"EuroSign"});
+    window_.expectExit(0);
+}
+
+// An icon file's picture of the width given as ImageMagick reads it,
+// 0xAARRGGBB a pixel; empty if it has none.
+std::vector<unsigned long> iconPicture(SdlWindow& window, const std::string& icon, int width)
+{
+    std::istringstream widths(window.tool({"identify", "-format", "%w\\n", icon}));
+    int index = 0;
+    for (std::string line; std::getline(widths, line) && line != std::to_string(width);)
+        ++index;
+    const std::string rgba =
+        window.tool({"convert", icon + "[" + std::to_string(index) + "]", "-depth", "8", "RGBA:-"});
+    std::vector<unsigned long> argb;
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const auto byte = [&](std::size_t at) { return static_cast<unsigned long>(static_cast<unsigned char>(rgba[i + at])); };
+        argb.push_back(byte(3) << 24 | byte(0) << 16 | byte(1) << 8 | byte(2));
+    }
+    return argb;
+}
+
+// The window manager finds the Windows program's sine icon at 64 pixels on
+// the window (_NET_WM_ICON: width, height, then the pixels).
+TEST_F(WindowDemo, HasTheSineIcon)
+{
+    ASSERT_EQ(window_.waitForScreen(frames_[0]), "") << "Sin";
+    std::istringstream property(
+        window_.tool({"xprop", "-id", window_.id(), "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"}));
+    std::string name, equals;
+    property >> name >> equals;
+    ASSERT_EQ(name, "_NET_WM_ICON(CARDINAL)") << "no icon";
+    std::vector<unsigned long> values;
+    for (std::string value; std::getline(property, value, ',');)
+        values.push_back(std::stoul(value));
+    ASSERT_GE(values.size(), 2u);
+    EXPECT_EQ(values[0], 64u);
+    EXPECT_EQ(values[1], 64u);
+    const std::vector<unsigned long> expected = iconPicture(window_, VGADEMO_ICON_PATH, 64);
+    ASSERT_EQ(expected.size(), 64u * 64u);
+    EXPECT_TRUE(std::equal(values.begin() + 2, values.end(), expected.begin(), expected.end()))
+        << "the icon's pixels differ from the icon file's";
+    window_.press({"space", "space", "space"});
     window_.expectExit(0);
 }
 

@@ -1,5 +1,6 @@
 #include "window_x11.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -22,6 +23,19 @@ bool requestWindowClose(const std::string& display, unsigned long window)
     const bool sent = XSendEvent(x, window, False, NoEventMask, &event) != 0;
     XCloseDisplay(x);  // flushes the request
     return sent;
+}
+
+bool setWorkArea(const std::string& display, long x, long y, long width, long height)
+{
+    ::Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr)
+        return false;
+    const long area[] = {x, y, width, height};
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return true;
 }
 
 bool addKeysToKeyboard(const std::string& display, const std::vector<std::string>& keysyms)

@@ -1,6 +1,7 @@
 #pragma once
 // What the window tests do to X directly: what a window manager does when a
-// person clicks a window's close button, and a keyboard with more keys.
+// person clicks a window's close button or keeps a panel's place free, and a
+// keyboard with more keys.
 
 #include <string>
 #include <vector>
@@ -10,6 +11,11 @@ namespace testing_support {
 // Sends the window a WM_DELETE_WINDOW client message on the X display named;
 // false if the display cannot be opened or the message not sent.
 bool requestWindowClose(const std::string& display, unsigned long window);
+
+// Sets the desktop's work area (_NET_WORKAREA on the root window), as a window
+// manager does that keeps a panel's place free; false if the display cannot
+// be opened.
+bool setWorkArea(const std::string& display, long x, long y, long width, long height);
 
 // Puts the keys named (X keysym names: "eacute", "EuroSign") on free keys of
 // the display's keyboard, so that xdotool types them with a key of their own.

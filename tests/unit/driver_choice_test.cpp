@@ -103,20 +103,15 @@ TEST(DriverChoice, ANamedDriverThatFailsGivesItsOwnCode)
     EXPECT_EQ(choose("window").error, kGraphNotDetected);
 }
 
-// A driver whose shared library is missing reports it: named, the error is
-// that file not found; chosen automatically, the next driver is tried.
+// A driver whose shared library is missing fails with kGraphFileNotFound, and
+// its row names the library: named, that is the error; chosen automatically,
+// the next driver is tried.
 TEST(DriverChoice, ANamedDriverWithoutItsLibraryNamesTheFile)
 {
-    const auto libraryMissing = [](const std::string&, const Frame&, std::int16_t& e) {
-        attempts.push_back("window:");
-        platform::reportMissingFile("libwindow.so.2");
-        e = kGraphNotDetected;
-        return std::unique_ptr<platform::Display>();
-    };
     const DisplayDriver table[] = {
-        {"window", true, libraryMissing},
+        {"window", true, FAKE("window", kGraphFileNotFound), nullptr, "libwindow.so.2"},
         {"terminal", true, FAKE("terminal", 0)},
-        {"broken", false, FAKE("broken", -12)},
+        {"broken", false, FAKE("broken", -12), nullptr, "libbroken.so.1"},
     };
     const auto named = choose("window", table);
     EXPECT_EQ(named.display, nullptr);
@@ -124,7 +119,7 @@ TEST(DriverChoice, ANamedDriverWithoutItsLibraryNamesTheFile)
     EXPECT_EQ(named.file, "libwindow.so.2");
     EXPECT_NE(choose("", table).display, nullptr);
     EXPECT_EQ(attempts, (std::vector<std::string>{"window:", "terminal:"}));
-    // What one driver reported is not taken for another's.
+    // A row's file is named only for a file not found.
     const auto other = choose("broken", table);
     EXPECT_EQ(other.error, -12);
     EXPECT_EQ(other.file, "");

@@ -106,6 +106,13 @@ const Case kCases[] = {
     {"keypad symbols in application mode", "\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo\x1bOX",
      {ch('*'), ch('+'), ch(','), ch('-'), ch('.'), ch('/'), ch('=')}},
     {"keypad 5", "\x1b[E\x1bOE\x1b[1;5E", {ext(scan::center), ext(scan::center), ext(scan::center)}},
+    // The linux console's keypad with Num Lock off, in both cursor key modes.
+    {"linux console keypad", "\x1b[1~\x1b[A\x1b[5~\x1b[D\x1b[G\x1b[C\x1b[4~\x1b[B\x1b[6~\x1b[2~\x1b[3~",
+     {ext(scan::home), ext(scan::up), ext(scan::pageUp), ext(scan::left), ext(scan::center),
+      ext(scan::right), ext(scan::end), ext(scan::down), ext(scan::pageDown), ext(scan::insert),
+      ext(scan::del)}},
+    {"linux console keypad 5, application cursor keys", "\x1bOG", {ext(scan::center)}},
+    {"linux console Pause is no key", "\x1b[Px\x1b[1;2P", {ch('x'), ext(scan::f1)}},
     // The kitty keyboard protocol.
     {"kitty characters", "\x1b[97u\x1b[97;2u\x1b[49:33;2u\x1b[233u\x1b[8364u",
      {ch('a'), ch('A'), ch('!'), ch(130), ch('?')}},

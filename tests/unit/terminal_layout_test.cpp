@@ -55,6 +55,14 @@ const Case kCases[] = {
     // Cells of a known shape: square cells of 10 x 10 make the picture wider in rows.
     {"symbols in square cells", PixelMode::symbols, {80, 24, 800, 240}, {},
      PixelMode::symbols, 32, 24, 24, 0, 64, 48, 4},
+    // Terminals larger than the picture can use: it stops where each frame
+    // pixel has a sub-cell of its own, centred.
+    {"symbols, 640 x 480 cells", PixelMode::symbols, {640, 480, 0, 0}, {},
+     PixelMode::symbols, 640, 240, 0, 120, 1280, 480, 4},
+    {"symbols, 640 x 480 square cells", PixelMode::symbols, {640, 480, 6400, 4800}, {},
+     PixelMode::symbols, 320, 240, 160, 120, 640, 480, 4},
+    {"symbols, 400 x 300 square cells", PixelMode::symbols, {400, 300, 4000, 3000}, {},
+     PixelMode::symbols, 320, 240, 40, 30, 640, 480, 4},
     // A graphics mode where the pixels are unknown: block symbols.
     {"sixels, pixels unknown", PixelMode::sixel, {80, 24, 0, 0}, {},
      PixelMode::symbols, 64, 24, 8, 0, 128, 48, 4},

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
+#include "platform/frame_reduction.h"
 #include "platform/palette.h"
 #include "platform/terminal/terminal_sixel.h"
 #include "terminal_sixel_reader.h"
@@ -35,6 +37,23 @@ TEST(Sixel, EveryPixelComesBackInItsColour)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 ASSERT_EQ(img.at(x, y), f.at(x, y)) << w << "x" << h << " at " << x << "," << y;
+    }
+}
+
+// A scaled image is the frame with each pixel repeated, made without the
+// enlarged frame: the same bytes as the sixels of that frame.
+TEST(Sixel, AScaledImageRepeatsEachPixel)
+{
+    for (const auto& [w, h, scale] : {std::tuple{7, 6, 2}, {40, 13, 3}, {64, 48, 8}}) {
+        const Frame f = pattern(w, h);
+        const std::string scaled = platform::encodeSixel(f, scale);
+        EXPECT_EQ(scaled, platform::encodeSixel(platform::reduceFrame(f, w * scale, h * scale)));
+        const SixelImage img = readSixel(scaled);
+        ASSERT_EQ(img.width, w * scale);
+        ASSERT_EQ(img.height, h * scale);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                ASSERT_EQ(img.at(x, y), f.at(x / scale, y / scale)) << "scale " << scale << " at " << x << "," << y;
     }
 }
 

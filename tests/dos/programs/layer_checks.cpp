@@ -1,7 +1,8 @@
 // The DOS graphics layer's answers apart from the screens, run in QEMU by
-// tests/dos/qemu_test.cpp: failures and their codes, the sizes of the three
-// modes, the video mode after closegraph, the messages of every code, and
-// drawing off the screen or with graphics closed. One line per answer on
+// tests/dos/qemu_test.cpp: the room the BIOS's video state needs, failures
+// and their codes, the sizes of the three modes, the video mode after
+// closegraph, the messages of every code, and drawing off the screen or with
+// graphics closed. One line per answer on
 // standard output.
 
 #include <cstdint>
@@ -19,6 +20,20 @@ int biosMode()
     return dos::videoBios(r).ax & 0xFF;
 }
 
+// INT 10h AX=1C00h: the room the VGA BIOS's video state needs, which the
+// layer saves in 2,048 bytes.
+void printVideoStateSize()
+{
+    dos::Registers r;
+    r.ax = 0x1C00;
+    r.cx = 7;
+    r = dos::videoBios(r);
+    if ((r.ax & 0xFF) == 0x1C)
+        std::printf("video state %u bytes\n", r.bx * 64u);
+    else
+        std::printf("no video state\n");
+}
+
 void tryInit(std::int16_t driver, std::int16_t mode)
 {
     initgraph(&driver, &mode, "");
@@ -34,6 +49,7 @@ void tryInit(std::int16_t driver, std::int16_t mode)
 int main()
 {
     std::printf("mode at start %d\n", biosMode());
+    printVideoStateSize();
     // Drawing with graphics closed touches nothing.
     putpixel(10, 10, 15);
     line(0, 0, 639, 479);

@@ -1,16 +1,8 @@
-#include "platform/terminal/terminal_png.h"
+#include "platform/terminal/terminal_base64.h"
 
 #include <cstdint>
 
-#include "platform/frame_reduction.h"
-#include "platform/png/png_display.h"
-
 namespace platform {
-
-std::string encodeFramePng(const Frame& frame, int scale)
-{
-    return encodePng(scale == 1 ? frame : reduceFrame(frame, frame.width * scale, frame.height * scale));
-}
 
 std::string base64(const std::string& bytes)
 {

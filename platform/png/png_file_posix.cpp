@@ -1,5 +1,5 @@
-// Frame files on Linux: libpng's simplified API makes the PNG, POSIX calls
-// write it, flush it and give it its name only once it is complete.
+// Frame files on Linux: the PNG from png_encode_libpng.cpp, written, flushed
+// and given its name by POSIX calls only once it is complete.
 //
 // The file is made without a name (O_TMPFILE) and linked into place when it is
 // whole, so a run that ends at any moment, by a signal or a file size limit,
@@ -7,21 +7,28 @@
 // in the two calls that replace an older frame). Where the filesystem cannot
 // make such a file, it is written under a temporary name instead, with the
 // signals that would end the run held back until that name is gone again.
+// A temporary name that SIGKILL left behind is removed by the next run into
+// the folder, once the process it names is gone.
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <png.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
-#include "platform/palette.h"
 #include "platform/png/png_file.h"
 
 namespace platform {
@@ -72,7 +79,7 @@ struct NamedTempFile {
     std::string path;
     FileHandle file{-1};
 
-    explicit NamedTempFile(const std::string& dir) : path(dir + "/.frame-XXXXXX")
+    explicit NamedTempFile(const std::string& dir) : path(dir + "/.frame-" + std::to_string(::getpid()) + "-XXXXXX")
     {
         file.fd = ::mkstemp(path.data());
         if (file.fd < 0)
@@ -140,6 +147,33 @@ int openUnnamed(const std::string& dir)
 // The filesystem or the kernel cannot make unnamed files (older kernels say
 // EISDIR), though the folder may well take named ones.
 bool unnamedUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR; }
+
+// Every temporary name is ".frame-PID-" and a suffix, PID the process that
+// made it: "N" from temporaryName, six letters and digits from mkstemp.
+constexpr std::string_view kTemporaryPrefix = ".frame-";
+// The longest name in a folder: the prefix, a PID, '-' and a counter.
+constexpr std::size_t kLongestName = kTemporaryPrefix.size() + 10 + 1 + 10;
+
+// The process a temporary name of ours belongs to; 0 for any other name.
+pid_t temporaryOwner(std::string_view name)
+{
+    if (!name.starts_with(kTemporaryPrefix))
+        return 0;
+    name.remove_prefix(kTemporaryPrefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash > 9 || dash == std::string_view::npos || dash + 1 == name.size())
+        return 0;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (i != dash && !std::isalnum(static_cast<unsigned char>(name[i])))
+            return 0;
+    pid_t pid = 0;
+    for (const char c : name.substr(0, dash)) {
+        if (c < '0' || c > '9')
+            return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
 
 // A temporary name in dir that no other process chooses.
 std::string temporaryName(const std::string& dir)
@@ -219,32 +253,6 @@ bool writeNamed(const std::string& png, const std::string& path, std::string& re
 
 }  // namespace
 
-std::string encodePng(const Frame& frame)
-{
-    png_color colormap[kPalette.size()];
-    for (std::size_t i = 0; i < kPalette.size(); ++i)
-        colormap[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
-
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(frame.width);
-    image.height = static_cast<png_uint_32>(frame.height);
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    // Speed over size: a frame is written for every key read, and the faster
-    // compression costs about a fifth more bytes on these mostly black screens.
-    image.flags = PNG_IMAGE_FLAG_FAST;
-    image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
-    // With 16 colormap entries libpng writes a 4-bit palette image.
-    // Written once into room for the largest possible result, then trimmed.
-    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
-    std::string png(size, '\0');
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, frame.pixels.data(), 0, colormap))
-        size = 0;
-    png.resize(size);
-    png_image_free(&image);
-    return png;
-}
-
 bool writeFramePng(const std::string& path, const Frame& frame, std::string& reason)
 {
     const std::string png = encodePng(frame);
@@ -273,6 +281,53 @@ bool canWriteFramesIn(const std::string& dir)
     const SignalsHeld held;  // for as long as the probe has a name
     NamedTempFile temp(dir);
     return temp.file.fd >= 0 && writeAll(temp.file.fd, probe.data(), probe.size(), reason);
+}
+
+// Each folder is made and opened relative to the one above it, so each step
+// costs its own name's length, not the path's.
+bool makeFolders(const std::string& dir, std::vector<std::size_t>& made)
+{
+    FileHandle at(dir.starts_with('/') ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD);
+    if (at.fd == -1)
+        return false;
+    for (std::size_t start = 0; start < dir.size();) {
+        const std::size_t end = std::min(dir.find('/', start), dir.size());
+        if (end > start) {
+            const std::string name = dir.substr(start, end - start);
+            if (::mkdirat(at.fd, name.c_str(), 0777) == 0)
+                made.push_back(end);
+            else if (errno != EEXIST)
+                return false;
+            FileHandle next(::openat(at.fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (next.fd < 0)
+                return false;  // not a folder, or not one to go into
+            std::swap(at.fd, next.fd);
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+bool frameNamesFit(const std::string& dir)
+{
+    return dir.size() + 1 + kLongestName < PATH_MAX;  // PATH_MAX counts the final NUL
+}
+
+void removeStaleTemporaries(const std::string& dir)
+{
+    DIR* folder = ::opendir(dir.c_str());
+    if (folder == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const pid_t owner = temporaryOwner(entry->d_name);
+        if (owner <= 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH)
+            continue;  // not ours, or its process may still be writing it (EPERM: alive)
+        struct stat status {};
+        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode))
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
 }
 
 }  // namespace platform
