@@ -309,11 +309,10 @@ expect_run main "$first_command" 10 "Error: Graphics hardware not detected" "$wo
 expect_build Windows "$windows_command" build-windows/vgademo.exe
 expect_build DOS "$dos_command" build-dos/VGADEMO.COM
 # The README runs the DOS program in DOSBox after that command.
-if run_in_root "command -v dosbox" "$work/dosbox.log"; then
+if run_in_root main "command -v dosbox" "$work/dosbox.log"; then
   echo "ok: DOSBox installed"
 else
-  echo "FAILED: tools/install-deps --dos installed no DOSBox"
-  failures=$((failures + 1))
+  fail "tools/install-deps --dos installed no DOSBox"
 fi
 
 expect_run main "$package_command" 0 "" "$work/package.log"
