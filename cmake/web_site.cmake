@@ -59,7 +59,7 @@ copy_versioned(${PAGE_DIR} vgademo.css)
 copy_versioned(${PAGE_DIR} icon.svg)
 read_referring(page.js page vgademo.js vgademo.wasm vgademo.css icon.svg)
 write_versioned(page.js "${page}")
-read_referring(index.html index page.js vgademo.js vgademo.css icon.svg)
+read_referring(index.html index page.js vgademo.js vgademo.wasm vgademo.css icon.svg)
 file(WRITE ${SITE_DIR}/index.html.new "${index}")
 file(RENAME ${SITE_DIR}/index.html.new ${SITE_DIR}/index.html)
 

@@ -1,15 +1,17 @@
 // The page around the demo: it loads and starts the program, fits the picture
-// to the window in whole device pixels (or, where even one device pixel per
-// VGA pixel does not fit, has the driver draw it reduced at the size it is
-// shown), names the screen in a quiet line under it (and to screen readers),
+// to the window in whole device pixels (or, on a phone and where even one
+// device pixel per VGA pixel does not fit, has the driver draw it at the size
+// it is shown), names the screen in a quiet line under it (and to screen readers),
 // hands keys and presses on the page to the browser driver
 // (platform/web/web_display.cpp), and says in the page why the demo could not
 // start when it cannot. window.vgademo tells a test how the run went. Only
 // Module and vgademo are global: vgademo.js shares the scope.
 (() => {
 "use strict";
+performance.mark("vgademo: page.js runs");  // marks of where the start's time goes, read by bench/measure-web
 document.documentElement.classList.add("scripted");
 addEventListener("DOMContentLoaded", () => document.querySelectorAll(".unscripted").forEach(line => line.remove()));
+document.getElementById("early").remove();
 
 // The site's other files; the build gives each a name that changes with its content.
 const files = {program: "vgademo.js", wasm: "vgademo.wasm", style: "vgademo.css", icon: "icon.svg"};
@@ -18,7 +20,8 @@ const element = id => document.getElementById(id);
 const canvas = element("screen");
 const status = element("status");
 const about = element("about");  // the picture's text alternative
-const run = window.vgademo = {firstFrameMs: null, exitStatus: null, ended: false, screen: 0, failure: null};
+const run = window.vgademo = {firstFrameMs: null, exitStatus: null, ended: false, screen: 0, failure: null,
+                              loadingMs: null};
 const frame = {width: canvas.width, height: canvas.height};  // the program's, in VGA pixels
 let keyName = 0;  // where the driver takes a key's name; 0 until it is running
 const demoLines = [];  // what the program wrote: its error line
@@ -35,9 +38,34 @@ const screens = [
 // Shows lines of text in place of the picture.
 function say(lines, offerRerun) {
   canvas.style.display = "none";
-  about.textContent = status.textContent = "";
+  about.textContent = status.textContent = progress.textContent = "";
+  loading.said = false;
   element("text").textContent = lines.join("\n");
   element("again").hidden = !offerRerun;
+}
+
+// Once the demo has taken half a second to start, the page says that it is
+// loading (read out once) and, in a line of its own under that, how many bytes
+// of its program have come so far. index.html says the first part itself until
+// this script runs (vgademo.css shows it after half a second).
+const progress = element("progress");
+const loading = {bytes: 0, total: 0, answered: false, said: false};  // answered: the wasm's body is coming
+const kLoadingAfterMs = 500;
+
+function sayLoading() {
+  if (element("text").textContent || run.firstFrameMs !== null || canvas.style.display === "block")
+    return;  // something else said, or the picture there
+  say(["Loading …"], false);
+  loading.said = true;
+  run.loadingMs = performance.now();
+  showProgress();
+}
+
+function showProgress() {
+  if (!loading.said || !loading.answered)
+    return;
+  const kB = bytes => Math.round(bytes / 1000).toLocaleString("en");
+  progress.textContent = loading.total ? `${kB(loading.bytes)} kB of ${kB(loading.total)} kB` : `${kB(loading.bytes)} kB`;
 }
 
 // The first reason the demo cannot start is the one said, except that a
@@ -55,18 +83,20 @@ const failureStart = () => run.screen ? "The demo stopped: " : "The demo could n
 // How many device pixels wide and high the picture can be in the room given
 // (in CSS pixels). Where 640 x 480 device pixels fit, a whole number of device
 // pixels per VGA pixel, so that every pixel is the same size at any ratio of
-// device to CSS pixels; in a smaller room (a small window or phone) the whole
-// picture in fewer device pixels, which the driver then draws reduced, pixel
-// for pixel, so that every line stays (reduced: true).
+// device to CSS pixels; but where that would leave the picture well short of
+// the room on a dense screen (a phone, whose ratio is 2 or more), and in a
+// room smaller than the frame, the whole room at any size, which the driver
+// then draws itself at that size (drawn: true): enlarged, each VGA pixel at
+// least one device pixel, or reduced, pixel for pixel, so every line stays.
+const kFilledShare = 0.85;
 function pictureSize(width, height, ratio) {
   const across = width * ratio / frame.width, down = height * ratio / frame.height;
   const fits = Math.min(across, down) + 1e-6;
-  if (fits >= 1) {
-    const scale = Math.floor(fits);
-    return {width: frame.width * scale, height: frame.height * scale, reduced: false};
-  }
+  const scale = Math.floor(fits);
+  if (scale >= 1 && (ratio < 2 || scale / fits >= kFilledShare))
+    return {width: frame.width * scale, height: frame.height * scale, drawn: false};
   return {width: Math.max(1, Math.floor(frame.width * fits)), height: Math.max(1, Math.floor(frame.height * fits)),
-          reduced: true};
+          drawn: true};
 }
 
 // The smallest number of CSS pixels that is also a whole number of device
@@ -80,8 +110,12 @@ function alignment(ratio) {
 }
 
 // Places the picture, centred, with the quiet line under it where that costs
-// the picture nothing, and has the driver draw it again where its size in
-// device pixels changed below the frame's.
+// the picture nothing, and has the driver draw it again where the size it
+// draws it at changed. The canvas is given its size in device pixels as CSS
+// pixels and scaled down by the ratio: a box of 640 / 3 CSS pixels is laid out
+// a little short (chromium snaps it to 213 CSS pixels under device emulation,
+// 639 device pixels), a transform is not, so every engine shows it on whole
+// device pixels.
 function fit() {
   const ratio = devicePixelRatio || 1;
   const width = document.documentElement.clientWidth;
@@ -98,13 +132,14 @@ function fit() {
     Math.max(0, Math.min(Math.round((room - size) / 2 / step), Math.floor((room - size) / step)) * step);
   const left = centred(width, pictureWidth);
   const top = centred(height - (lineShown ? line : 0), pictureHeight);
-  canvas.style.width = pictureWidth + "px";
-  canvas.style.height = pictureHeight + "px";
+  canvas.style.width = picture.width + "px";
+  canvas.style.height = picture.height + "px";
+  canvas.style.transform = `scale(${1 / ratio})`;
   canvas.style.left = left + "px";
   canvas.style.top = top + "px";
   status.style.top = top + pictureHeight + "px";
   status.classList.toggle("unseen", !lineShown);
-  const drawn = picture.reduced ? [picture.width, picture.height] : [0, 0];  // 0: at the frame's own size
+  const drawn = picture.drawn ? [picture.width, picture.height] : [0, 0];  // 0: at the frame's own size
   if (drawn[0] !== Module.pictureWidth || drawn[1] !== Module.pictureHeight) {
     [Module.pictureWidth, Module.pictureHeight] = drawn;
     if (keyName)
@@ -247,7 +282,7 @@ async function whyNotLoaded(name) {
     const response = await fetch(name, {cache: "no-store"});
     return response.ok ? "the browser did not take it" : httpStatus(response);
   } catch (error) {
-    return error.message;
+    return "the network failed: " + error.message;
   }
 }
 
@@ -273,42 +308,89 @@ function keep(store, response) {
     .catch(() => {});  // not kept: a visit without a network will not find it
 }
 
-// The wasm from the network (or the browser's cache), else from the page's store.
-async function fetchProgram() {
-  const store = openStore();  // opened meanwhile, so the network waits for nothing
-  try {
-    const response = await fetch(files.wasm, {credentials: "same-origin"});
-    if (response.ok) {
-      const copy = response.clone();  // now, before the compiler reads the body
-      store.then(opened => opened && keep(opened, copy));
-    }
-    return response;
-  } catch (error) {
-    const opened = await store;
-    const kept = opened && await opened.match(files.wasm).catch(() => undefined);
-    if (kept)
-      return kept;
-    throw error;
-  }
+const keptProgram = store => store.then(opened => opened && opened.match(files.wasm)).catch(() => undefined);
+
+// The response with a body that counts its bytes for the loading line as they
+// come, and marks it broken (body.broken) where the connection fails on the way.
+function counted(response) {
+  const encoded = response.headers.has("Content-Encoding");
+  loading.total = encoded ? 0 : Number(response.headers.get("Content-Length")) || 0;
+  loading.answered = true;
+  showProgress();
+  const reader = response.body.getReader();
+  let body = null;
+  const stream = new ReadableStream({
+    async pull(controller) {
+      let chunk;
+      try {
+        chunk = await reader.read();
+      } catch (error) {
+        body.broken = true;
+        controller.error(error);
+        return;
+      }
+      if (chunk.done)
+        return controller.close();
+      loading.bytes += chunk.value.byteLength;
+      showProgress();
+      controller.enqueue(chunk.value);
+    },
+    cancel: reason => reader.cancel(reason),
+  });
+  body = new Response(stream, {status: response.status, statusText: response.statusText, headers: response.headers});
+  return body;
 }
 
-// Fetches and compiles the program's WebAssembly while its script loads. A host that sends it with a type other than application/wasm
-// gets it compiled from the whole file, still fetched once.
+// A host that sends the wasm with a type other than application/wasm gets it
+// compiled from the whole file, still fetched once.
+async function compile(response) {
+  const type = (response.headers.get("Content-Type") || "").split(";")[0].trim().toLowerCase();
+  return type === "application/wasm" ? WebAssembly.compileStreaming(response)
+                                     : WebAssembly.compile(await response.arrayBuffer());
+}
+
+const compileKept = response => compile(response).catch(error => {
+  throw new Error(`${files.wasm} did not compile (${error.message})`);
+});
+
+// Fetches and compiles the program's WebAssembly while its script loads: from
+// the network (or the browser's cache), else from the page's store, where it
+// is kept only once it has compiled. Each failure says why: the network, the
+// server's answer, the connection broken on the way, or the file itself.
 async function compileProgram() {
+  const store = openStore();  // opened meanwhile, so the network waits for nothing
   let response;
   try {
-    response = await fetchProgram();
+    // Asked as index.html's preload link asks (no-cors, with credentials), so
+    // that it is that request in every engine; from the page's own site, the
+    // answer is readable all the same.
+    response = await fetch(files.wasm, {mode: "no-cors", credentials: "include"});
   } catch (error) {
-    throw new Error(`${files.wasm} did not load (${error.message})`);
+    const kept = await keptProgram(store);
+    if (kept)
+      return compileKept(kept);
+    throw new Error(`${files.wasm} did not load (the network failed: ${error.message})`);
   }
   if (!response.ok)
     throw new Error(`${files.wasm} did not load (${httpStatus(response)})`);
-  const type = (response.headers.get("Content-Type") || "").split(";")[0].trim().toLowerCase();
+  performance.mark("vgademo: fetched");
+  const body = counted(response);
+  const copy = body.clone();  // now, before the compiler reads the body
   try {
-    return type === "application/wasm" ? await WebAssembly.compileStreaming(response)
-                                       : await WebAssembly.compile(await response.arrayBuffer());
+    const module = await compile(body);
+    performance.mark("vgademo: compiled");
+    store.then(opened => opened && keep(opened, copy));
+    return module;
   } catch (error) {
-    throw new Error(`${files.wasm} did not compile (${error.message})`);
+    if (!body.broken)
+      throw new Error(`${files.wasm} did not compile (${error.message})`);
+    const kept = await keptProgram(store);
+    if (kept)
+      return compileKept(kept);
+    // A preloaded answer may come to the page only once whole: nothing counted.
+    const of = loading.total ? ` of ${loading.total.toLocaleString("en")}` : "";
+    const where = loading.bytes ? `after ${loading.bytes.toLocaleString("en")}${of} bytes` : "on the way";
+    throw new Error(`${files.wasm} did not load (the connection broke ${where})`);
   }
 }
 
@@ -341,14 +423,18 @@ const Module = window.Module = {
   pictureWidth: 0,  // the size the driver draws the frame at, in device pixels; 0 for the frame's own
   pictureHeight: 0,
   onDisplayOpened(width, height) {
+    performance.mark("vgademo: opened");
     frame.width = width;
     frame.height = height;
+    if (loading.said)
+      say([], false);
     canvas.style.display = "block";
     fit();
   },
   onFrame(caption) {
     nameScreen(caption);
     if (run.firstFrameMs === null) {
+      performance.mark("vgademo: drawn");
       run.firstFrameMs = 0;
       requestAnimationFrame(() => { run.firstFrameMs = performance.now(); });
     }
@@ -358,6 +444,7 @@ const Module = window.Module = {
     say(["The demo has ended."], true);
   },
   async onRuntimeInitialized() {
+    performance.mark("vgademo: started");
     keyName = Module._vgademo_web_key_name();
     try {
       run.exitStatus = await Module.ccall("main", "number", ["number", "number"], [0, 0], {async: true});
@@ -388,5 +475,6 @@ if (location.protocol === "file:") {
   say(["This browser has no WebAssembly, which the demo needs.", "Error: Graphics hardware not detected"], false);
 } else {
   loadProgram();
+  setTimeout(sayLoading, Math.max(0, kLoadingAfterMs - performance.now()));
 }
 })();

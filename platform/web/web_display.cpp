@@ -1,9 +1,10 @@
 // The browser driver. The frame goes to the page's canvas as RGBA in the
 // palette's colours, with the caption the program wrote on it, which the page
-// (page.js) names the screen by. Where the page shows the picture in fewer
-// device pixels than the frame has, the frame is drawn reduced to that size
-// (platform/frame_reduction.h), so the browser never scales it down and loses
-// no line; keys come from the page, which hands every
+// (page.js) names the screen by. Where the page shows the picture at a size
+// that is no whole multiple of the frame's (smaller than the frame, or filling
+// a phone), the frame is drawn at that size in device pixels
+// (platform/frame_reduction.h: reduced, or each pixel repeated), so the browser
+// scales nothing and no line is lost; keys come from the page, which hands every
 // keyboard event and every press on the picture to vgademo_web_key. readKey
 // suspends the program until a key is there (Asyncify), so the page stays
 // responsive while the demo waits.
@@ -12,6 +13,8 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <vector>
@@ -37,8 +40,8 @@ EM_JS(int, page_open_canvas, (int width, int height), {
     return 1;
 });
 
-// The size in device pixels the page shows the picture at when that is less
-// than the frame's, else 0 (Module.pictureWidth and pictureHeight, page.js).
+// The size in device pixels the page shows the picture at when the driver is
+// to draw it at that size, else 0 (Module.pictureWidth and pictureHeight, page.js).
 EM_JS(int, page_picture_width, (), { return Module.pictureWidth | 0; });
 EM_JS(int, page_picture_height, (), { return Module.pictureHeight | 0; });
 
@@ -128,29 +131,73 @@ private:
     void draw()
     {
         const int width = page_picture_width(), height = page_picture_height();
-        const bool smaller = width > 0 && height > 0 && (width < frame_.width || height < frame_.height);
-        if (smaller)
-            drawRgba(platform::reduceFrame(frame_, width, height));
+        if (width <= 0 || height <= 0 || (width == frame_.width && height == frame_.height))
+            drawRgba(frame_, frame_.width, frame_.height);
+        else if (width < frame_.width || height < frame_.height)
+            drawRgba(platform::reduceFrame(frame_, width, height), width, height);
         else
-            drawRgba(frame_);
+            drawRgba(frame_, width, height);
     }
 
-    void drawRgba(const platform::Frame& frame)
+    // The frame in RGBA at width x height, no smaller than the frame: each
+    // pixel repeated over the device pixels it covers, as reduceFrame repeats
+    // it, without a frame of that size in between (a phone's picture may have
+    // ten million pixels). A row that repeats the one above is copied.
+    void drawRgba(const platform::Frame& frame, int width, int height)
     {
-        rgba_.resize(frame.pixels.size() * 4);
-        for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-            const platform::Rgb colour = platform::kPalette[frame.pixels[i] & 15];
-            rgba_[4 * i] = colour.r;
-            rgba_[4 * i + 1] = colour.g;
-            rgba_[4 * i + 2] = colour.b;
-            rgba_[4 * i + 3] = 255;
+        const auto columns = static_cast<std::size_t>(width);
+        rgba_.resize(columns * static_cast<std::size_t>(height));
+        columns_.resize(columns);
+        for (int x = 0; x < width; ++x)
+            columns_[static_cast<std::size_t>(x)] = static_cast<int>(static_cast<long long>(x) * frame.width / width);
+        int shownRow = -1;
+        for (int y = 0; y < height; ++y) {
+            std::uint32_t* row = rgba_.data() + columns * static_cast<std::size_t>(y);
+            const int source = static_cast<int>(static_cast<long long>(y) * frame.height / height);
+            if (source == shownRow)
+                std::copy_n(row - columns, columns, row);
+            else if (width == frame.width)
+                drawRow(frame.pixels.data() + static_cast<std::size_t>(source) * columns, row, columns);
+            else
+                drawRow(frame, source, row);
+            shownRow = source;
         }
-        page_draw(rgba_.data(), frame.width, frame.height);
+        page_draw(reinterpret_cast<const std::uint8_t*>(rgba_.data()), width, height);
+    }
+
+    // A row of the frame's own width, pixel for pixel.
+    static void drawRow(const std::uint8_t* pixels, std::uint32_t* row, std::size_t columns)
+    {
+        const auto& colours = rgbaColours();
+        for (std::size_t x = 0; x < columns; ++x)
+            row[x] = colours[pixels[x] & 15];
+    }
+
+    void drawRow(const platform::Frame& frame, int source, std::uint32_t* row) const
+    {
+        const auto& colours = rgbaColours();
+        for (const int x : columns_)
+            *row++ = colours[frame.at(x, source) & 15];
+    }
+
+    // Each palette colour as the four bytes R, G, B, 255 in memory (wasm is little-endian).
+    static const std::array<std::uint32_t, 16>& rgbaColours()
+    {
+        static const std::array<std::uint32_t, 16> colours = [] {
+            std::array<std::uint32_t, 16> rgba{};
+            for (std::size_t i = 0; i < rgba.size(); ++i) {
+                const platform::Rgb c = platform::kPalette[i];
+                rgba[i] = 0xff000000u | std::uint32_t{c.b} << 16 | std::uint32_t{c.g} << 8 | c.r;
+            }
+            return rgba;
+        }();
+        return colours;
     }
 
     platform::Frame frame_;
     bool shown_ = false;
-    std::vector<std::uint8_t> rgba_;
+    std::vector<std::uint32_t> rgba_;  // one pixel each
+    std::vector<int> columns_;  // the frame's column each column of the picture shows
     std::deque<platform::Key> keys_;
 };
 

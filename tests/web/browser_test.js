@@ -212,6 +212,8 @@ const windows = [
   {viewport: {width: 1024, height: 800}, ratio: 1.25, scale: 2},
   {viewport: {width: 1000, height: 700}, ratio: 1.5, scale: 2},
   {viewport: {width: 1280, height: 1024}, ratio: 1.75, scale: 3},
+  {viewport: {width: 700, height: 560}, ratio: 2, scale: 2},
+  {viewport: {width: 640, height: 600}, ratio: 3, scale: 3},
 ];
 for (const {viewport, ratio, scale} of windows)
   test(`each screen exactly, ${viewport.width} x ${viewport.height} at ratio ${ratio}: ` +
@@ -274,34 +276,37 @@ test("browser shortcuts are left to the browser", async () => {
 });
 
 // On a phone, whose screen is smaller than the picture in CSS pixels but not
-// in device pixels, the picture is at the largest whole number of device
-// pixels per pixel and centred, upright and on its side, and again after
-// turning back. An extended key is two key reads; modifier keys
-// alone are none. A tap on the black around the picture is Enter.
-test("on a phone: whole scales and centred through turns; Right leads to Lines; a tap on the black moves on", async () => {
+// in device pixels, whole scales would leave much of it empty (one device
+// pixel per pixel upright, 55 % of the width): the picture fills the width
+// upright and the height on its side, drawn at that size with every line
+// kept, centred, and again after turning back. An extended key is two key
+// reads; modifier keys alone are none. A tap on the black is Enter.
+test("on a phone: filled and centred through turns; Right leads to Lines; a tap on the black moves on", async () => {
   const {page, finish} = await openDemo({phone: true, viewport: {width: 390, height: 844}, ratio: 3});
-  assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
-  const wholeAndCentred = async (how, scale) => {
+  const upright = reducedFrames(framesDir, 1170, 877), onItsSide = reducedFrames(framesDir, 1560, 1170);
+  assert.equal(await waitForCanvas(page, upright[0]), "", "Sin");
+  const filledAndCentred = async (how, frame) => {
     const place = await placeOnScreen(page);
     const across = Math.abs((place.left + place.right) / 2 - place.width / 2) < 1;
     const down = place.top >= 0 && place.bottom <= place.height;
-    const sized = Math.abs((place.right - place.left) * 3 - 640 * scale) < 0.1;
+    const sized = Math.abs((place.right - place.left) * 3 - frame.width) < 0.1 &&
+                  Math.abs((place.bottom - place.top) * 3 - frame.height) < 0.1;
     assert.ok(across && down && sized, how + ": " + JSON.stringify(place));
+    const {picture} = await layoutInDevicePixels(page);
+    assert.equal(await screenshotDifference(page, frame, picture), "", how + " on screen");
   };
-  const widthIs = css => page.waitForFunction(width =>
-    Math.abs(document.getElementById("screen").getBoundingClientRect().width - width) < 0.1, css);
-  await wholeAndCentred("upright", 1);  // 1170 device pixels across: 640 fit once
-  await page.setViewportSize({width: 844, height: 390});  // turned on its side: 1170 down, 960 fit
-  await widthIs(1280 / 3);
-  await wholeAndCentred("on its side", 2);
+  await filledAndCentred("upright", upright[0]);  // 1170 device pixels across, all of them
+  await page.setViewportSize({width: 844, height: 390});  // turned on its side: 1170 down
+  assert.equal(await waitForCanvas(page, onItsSide[0]), "", "Sin on its side");
+  await filledAndCentred("on its side", onItsSide[0]);
   await page.setViewportSize({width: 390, height: 844});  // and back
-  await widthIs(640 / 3);
-  await wholeAndCentred("upright again", 1);
+  assert.equal(await waitForCanvas(page, upright[0]), "", "Sin upright again");
+  await filledAndCentred("upright again", upright[0]);
 
   for (const modifier of ["Shift", "Control", "Alt", "Meta"])
     await page.keyboard.press(modifier);
   await page.keyboard.press("ArrowRight");
-  assert.equal(await waitForCanvas(page, frames[2]), "", "Lines");
+  assert.equal(await waitForCanvas(page, upright[2]), "", "Lines");
   assert.equal(await page.evaluate(() => window.vgademo.screen), 3);
   assert.deepEqual(await keysTaken(page), [["Shift", false], ["Control", false], ["Alt", false], ["Meta", false],
                                            ["ArrowRight", true]]);
@@ -400,7 +405,7 @@ const failures = [
   {what: "vgademo.wasm missing", routes: {"**/vgademo.*.wasm": notFound},
    says: new RegExp(`^The demo could not start: vgademo\\.${hash}\\.wasm did not load \\(HTTP 404 Not Found\\)\\.$`)},
   {what: "vgademo.wasm unreachable", routes: {"**/vgademo.*.wasm": route => route.abort("connectionrefused")},
-   says: new RegExp(`^The demo could not start: vgademo\\.${hash}\\.wasm did not load \\(Failed to fetch\\)\\.$`)},
+   says: new RegExp(`^The demo could not start: vgademo\\.${hash}\\.wasm did not load \\(the network failed: Failed to fetch\\)\\.$`)},
   {what: "vgademo.wasm no WebAssembly",
    routes: {"**/vgademo.*.wasm": route => route.fulfill({contentType: "application/wasm", body: "<html>"})},
    says: new RegExp(`^The demo could not start: vgademo\\.${hash}\\.wasm did not compile \\(.+\\)\\.$`)},
@@ -422,7 +427,17 @@ test("every failure to start is said in the page", async t => {
       const {page, context} = await openDemo({...failure, url: failure.url && failure.url()});
       const shown = page.locator("#text, .failure").filter({visible: true});
       await shown.first().waitFor();
-      assert.match((await shown.allInnerTexts()).join("\n"), failure.says);
+      // Where the page takes long (a machine of two cores), "Loading …" comes first.
+      const said = async () => (await shown.allInnerTexts()).join("\n");
+      const deadline = Date.now() + timeoutMs;
+      while (!failure.says.test(await said()) && Date.now() < deadline)
+        await new Promise(resolve => setTimeout(resolve, 50));
+      assert.match(await said(), failure.says);
+      // It stays: the loading line, due half a second on, does not take its place.
+      if (failure.javaScriptEnabled !== false) {
+        await page.waitForFunction(() => performance.now() > 1000);
+        assert.match(await said(), failure.says);
+      }
       assert.equal(await page.locator("#screen").isVisible(), false);
       await context.close();
     });

@@ -27,6 +27,8 @@ const {serveSite, prefix} = require("./site_server.js");
 const {timeoutMs, sleep, differenceInside, waitForCanvas, reducedFrames} = require("./canvas.js");
 
 const [engine, siteDir, framesDir, updatedSiteDir] = process.argv.slice(2);
+const hash = "[0-9a-f]{12}";  // in the name of every file of the site but index.html
+const siteFile = pattern => fs.readdirSync(siteDir).find(name => pattern.test(name));
 const absent = missing(engine);
 
 let server, host, site, browser;
@@ -35,11 +37,15 @@ const frames = [];  // RGBA of Sin, Cos and Lines, as {width, height, data}
 
 const decodePng = bytes => PNG.sync.read(bytes);
 
-// Polls fn in the page until it gives something other than a false value.
-async function waitFor(page, fn, arg, what) {
+// Polls fn in the page until it gives something other than a false value;
+// with whileLoading, a page that is between documents is asked again.
+async function waitFor(page, fn, arg, what, whileLoading = false) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
-    const value = await page.evaluate(fn, arg);
+    const value = await page.evaluate(fn, arg).catch(error => {
+      if (!whileLoading)
+        throw error;
+    });
     if (value)
       return value;
     if (Date.now() > deadline)
@@ -78,6 +84,10 @@ async function openDemo(t, viewport, ratio = 1, url = site) {
   });
   return page;
 }
+
+// Goes to the address without waiting for the page to load, as a person on a
+// slow network sees it come.
+const startLoading = (page, url = site) => page.evaluate(to => { setTimeout(() => { location.href = to; }, 0); }, url);
 
 const firstFrame = page =>
   waitFor(page, () => window.vgademo && window.vgademo.firstFrameMs > 0, null, "the first frame");
@@ -179,40 +189,72 @@ function axesWhole(image) {
          range(image.width).some(x => range(image.height).every(y => lit(x, y)));
 }
 
-// In a window where 640 x 480 device pixels do not fit, the picture is drawn
-// reduced at its real size, one canvas pixel per device pixel, as the
-// reduction makes it: every line kept, both axes whole. Where they fit, at a
-// whole scale, even if the line under the picture must go.
-const smallWindows = [
+// Where 640 x 480 device pixels fit, the picture is at the largest whole
+// number of device pixels per pixel that fits, even if the line under it must
+// go; but at a ratio of 2 or more, where that would leave it under 85 % of
+// the room (a phone), and where they do not fit, it is drawn at its real size,
+// one canvas pixel per device pixel, as the enlargement or reduction makes it:
+// every line kept, both axes whole. At every ratio it lands on whole device
+// pixels, no column or row dropped or doubled.
+const layouts = [
   {viewport: {width: 320, height: 480}, ratio: 1, size: {width: 320, height: 240}},
-  {viewport: {width: 360, height: 640}, ratio: 1.75, size: {width: 630, height: 472}},
   {viewport: {width: 639, height: 479}, ratio: 1, size: {width: 638, height: 479}},
+  {viewport: {width: 1024, height: 800}, ratio: 1.25, size: {width: 1280, height: 960}},
   {viewport: {width: 1000, height: 500}, ratio: 1.5, size: {width: 640, height: 480}},
+  {viewport: {width: 360, height: 640}, ratio: 1.75, size: {width: 630, height: 472}},
+  {viewport: {width: 1024, height: 800}, ratio: 1.75, size: {width: 1280, height: 960}},
+  {viewport: {width: 700, height: 560}, ratio: 2, size: {width: 1280, height: 960}},
+  {viewport: {width: 800, height: 600}, ratio: 2, size: {width: 1600, height: 1200}, drawn: true},
+  {viewport: {width: 230, height: 400}, ratio: 3, size: {width: 640, height: 480}},
+  {viewport: {width: 412, height: 915}, ratio: 2.625, size: {width: 1081, height: 811}, drawn: true},
+  {viewport: {width: 390, height: 844}, ratio: 3, size: {width: 1170, height: 877}, drawn: true},
+  {viewport: {width: 844, height: 390}, ratio: 3, size: {width: 1560, height: 1170}, drawn: true},
+  {viewport: {width: 640, height: 600}, ratio: 3, size: {width: 1920, height: 1440}},
 ];
-for (const {viewport, ratio, size} of smallWindows) {
-  const whole = size.width === 640;
+for (const {viewport, ratio, size, drawn} of layouts) {
+  const scale = size.width % 640 === 0 && !drawn ? size.width / 640 : 0;
   test(`${engine}: ${viewport.width} x ${viewport.height} at ratio ${ratio}: ` +
-       (whole ? "one device pixel per pixel" : `drawn reduced to ${size.width} x ${size.height}`),
+       (scale ? `${scale} device pixels per pixel` : `drawn at ${size.width} x ${size.height}`),
        {skip}, async t => {
-    if (ratio !== 1 && !browser.setsRatio)
+    if (!browser.setsRatio(ratio))
       return t.skip(`${engine}'s driver cannot set a device-pixel ratio of ${ratio}`);
     const page = await openDemo(t, viewport, ratio);
     const inner = await page.evaluate(() => [innerWidth, innerHeight]);
     if (inner[0] !== viewport.width || inner[1] !== viewport.height)
       return t.skip(`${engine}'s window is no smaller than ${inner[0]} x ${inner[1]}`);
-    const expected = whole ? frames : reducedFrames(framesDir, size.width, size.height);
+    const expected = scale ? frames : reducedFrames(framesDir, size.width, size.height);
     for (const [i, name] of ["Sin", "Cos", "Lines"].entries()) {
       assert.equal(await waitForCanvas(page, expected[i]), "", name);
       if (i < 2)
         assert.ok(axesWhole(expected[i]), name + ": the axes are whole");
       const place = await pictureOnScreen(page);
       assert.deepEqual([place.width, place.height], [size.width, size.height], name + " on screen");
-      assert.equal(differenceInside(decodePng(await page.screenshot()), expected[i], place), "", name + " on screen");
+      assert.ok(place.x >= 0 && place.y >= 0 && place.x + place.width <= Math.ceil(viewport.width * ratio) &&
+                place.y + place.height <= Math.ceil(viewport.height * ratio), name + " inside the window");
+      const screenshot = decodePng(await page.screenshot());
+      assert.equal(differenceInside(screenshot, expected[i], place), "", name + " on screen");
+      assert.equal(litAround(screenshot, place), "", name + ": black around the picture");
       await page.press("Space");
     }
     assert.equal(await exitStatus(page), 0);
     await finish(page);
   });
+}
+
+// The first lit pixel of the ring one pixel wide around the place, inside the
+// image ("" if none): a column or row drawn once too often.
+function litAround(image, place) {
+  const lit = (x, y) => x >= 0 && y >= 0 && x < image.width && y < image.height &&
+                        image.data.subarray(4 * (y * image.width + x), 4 * (y * image.width + x) + 3).some(c => c);
+  for (let x = place.x - 1; x <= place.x + place.width; ++x)
+    for (const y of [place.y - 1, place.y + place.height])
+      if (lit(x, y))
+        return `${x},${y} is lit`;
+  for (let y = place.y; y < place.y + place.height; ++y)
+    for (const x of [place.x - 1, place.x + place.width])
+      if (lit(x, y))
+        return `${x},${y} is lit`;
+  return "";
 }
 
 // é and € are one key each (the demo moves on one screen), not none, not two.
@@ -251,6 +293,107 @@ test(`${engine}: each file asked for once a visit; a revisit without a network w
   await firstFrame(page);
   assert.equal(await waitForCanvas(page, frames[0]), "", "Sin, offline");
   await finish(page);
+});
+
+// On a slow network (each answer 200 ms late, 12 kB/s): half a second on,
+// index.html says that the page is loading while page.js is on its way; then
+// page.js says it, read out (a live region), with the program's bytes so far
+// growing under it, until the picture comes. WebKit's driver runs no script
+// in a page until it has loaded, which is after page.js has run.
+test(`${engine}: on a slow network the page says it is loading, with the bytes so far`, {skip}, async t => {
+  Object.assign(host, {latencyMs: 200, bytesPerSecond: 12000});
+  t.after(() => Object.assign(host, {latencyMs: 0, bytesPerSecond: 0}));
+  const page = await browser.newPage({width: 1000, height: 700});
+  t.after(() => page.close());
+  await startLoading(page);
+  if (browser.looksWhileLoading) {
+    const early = await waitFor(page, () => {
+      const line = document.getElementById("early");
+      return !window.vgademo && line && getComputedStyle(line).visibility === "visible" && line.textContent;
+    }, null, "index.html's loading line", true);
+    assert.equal(early, "Loading …");
+  }
+  const progress = new Set();
+  await waitFor(page, seen => {
+    const text = document.getElementById("text");
+    const said = text && text.textContent === "Loading …" && text.getAttribute("role") === "status" &&
+                 document.getElementById("progress").textContent;
+    return said && !seen.includes(said) && said;
+  }, [], "the loading line", true).then(said => progress.add(said));
+  while (progress.size < 3)
+    progress.add(await waitFor(page, seen => {
+      const said = document.getElementById("progress").textContent;
+      return !seen.includes(said) && window.vgademo.firstFrameMs === null && said;
+    }, [...progress], "the bytes so far"));
+  const counts = [...progress].map(line => /^(\d+) kB of (\d+) kB$/.exec(line));
+  assert.ok(counts.every(Boolean), JSON.stringify([...progress]));
+  const total = Math.round(fs.statSync(path.join(siteDir, siteFile(/\.wasm$/))).size / 1000);
+  assert.ok(counts.every(([, sofar, of], i) => Number(of) === total && (i === 0 || Number(sofar) > Number(counts[i - 1][1]))),
+            JSON.stringify([...progress]));
+  await firstFrame(page);
+  assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
+  assert.deepEqual(await page.evaluate(() => [document.getElementById("text").textContent,
+                                              document.getElementById("progress").textContent]), ["", ""]);
+  assert.ok(await page.evaluate(() => window.vgademo.loadingMs >= 500), "said before half a second");
+  await finish(page);
+});
+
+// A connection that breaks in the middle of the wasm is said to be the
+// network's fault, not a file that does not compile: the connection broke,
+// with how far the wasm came where the page had counted any of it (a
+// preloaded answer may reach it only once whole); Firefox may give the
+// page's fetch() of a preloaded file nothing until the preload is done, so
+// that there the fetch itself fails. The wasm comes at 40 kB/s, so the answer is long there
+// when the connection breaks.
+test(`${engine}: a connection broken in the middle of the wasm is said as such`, {skip}, async t => {
+  Object.assign(host, {cut: {pattern: /\.wasm$/, bytes: 20000}, bytesPerSecond: 40000});
+  t.after(() => Object.assign(host, {cut: null, bytesPerSecond: 0}));
+  const page = await browser.newPage({width: 1000, height: 700});
+  t.after(() => page.close());
+  await page.goto(site);
+  const said = await waitFor(page, () => window.vgademo.failure, null, "the reason");
+  console.log("# " + said);
+  const wasmBytes = fs.statSync(path.join(siteDir, siteFile(/\.wasm$/))).size.toLocaleString("en");
+  const broke = `the connection broke (?:after ([0-9,]+) of ${wasmBytes} bytes|on the way)`;
+  const reason = engine === "chromium" ? broke : `${broke}|the network failed: .+`;
+  const match = new RegExp(`^The demo could not start: vgademo\\.${hash}\\.wasm did not load \\((${reason})\\)\\.$`)
+    .exec(said);
+  assert.ok(match, said);
+  assert.ok(!match[2] || Number(match[2].replace(/,/g, "")) <= 20000, said);
+  assert.equal(await page.evaluate(() => document.getElementById("text").textContent), said);
+});
+
+// The page keeps the wasm for visits without a network only once it has
+// compiled: a corrupt one sent with status 200 is said not to compile and
+// does not replace the good copy, which a later visit runs from when the
+// connection breaks in the middle of the wasm, or is not there at all. The
+// host lets the browser cache no wasm, so each visit asks it for one.
+test(`${engine}: only a wasm that compiled is kept for visits without a network`, {skip}, async t => {
+  if (!browser.keepsCacheStorage)
+    return t.skip(`${engine}: its automation session keeps no Cache Storage entry from one visit to the next`);
+  Object.assign(host, {noCache: /\.wasm$/, indexCache: "max-age=300"});
+  t.after(() => Object.assign(host, {noCache: null, indexCache: "no-cache", corrupt: null, cut: null, offline: false}));
+  const page = await openDemo(t, {width: 1000, height: 700});
+  const wasmUrl = site + siteFile(/\.wasm$/);
+  const keptBytes = () => page.evaluate(url => caches.match(url).then(kept => kept ? kept.arrayBuffer() : null)
+    .then(bytes => bytes && bytes.byteLength), wasmUrl);
+  const size = fs.statSync(path.join(siteDir, siteFile(/\.wasm$/))).size;
+  await waitFor(page, url => caches.match(url).then(Boolean), wasmUrl, "the wasm kept");
+  assert.equal(await keptBytes(), size);
+
+  host.corrupt = /\.wasm$/;
+  await page.goto(site);
+  const said = await waitFor(page, () => window.vgademo.failure, null, "the reason");
+  assert.match(said, new RegExp(`^The demo could not start: vgademo\\.${hash}\\.wasm did not compile \\(.+\\)\\.$`));
+  await sleep(200);  // time enough to keep it, were it kept
+  assert.equal(await keptBytes(), size, "the good copy is still kept");
+
+  for (const how of [{corrupt: null, cut: {pattern: /\.wasm$/, bytes: 20000}}, {cut: null, offline: true}]) {
+    Object.assign(host, how);
+    await page.goto(site);
+    await firstFrame(page);
+    assert.equal(await waitForCanvas(page, frames[0]), "", "Sin, " + JSON.stringify(how));
+  }
 });
 
 // A new build is new file names: a returning visitor, index.html asked for

@@ -6,7 +6,9 @@
 //   browser.version, browser.firstScript  (a script the site must run first, or null)
 //   const page = await browser.newPage({width, height}, ratio)  a fresh page, empty cache, viewport in CSS
 //                                      pixels, ratio device pixels to a CSS pixel (1 if not given)
-//   browser.setsRatio     whether newPage can set a ratio other than 1
+//   browser.setsRatio(ratio)  whether newPage can set that ratio
+//   browser.looksWhileLoading  whether evaluate runs while a page is still loading
+//   browser.keepsCacheStorage  whether what a page puts in Cache Storage is there on its next visit
 //   await page.goto(url)  await page.evaluate(fn, arg)  await page.screenshot() (PNG of the viewport)
 //   await page.press("Control+r")  await page.click(x, y)
 //   await page.problems() (console and page errors)  await page.requests() (URLs asked)  await page.close()
@@ -73,7 +75,9 @@ async function launchChromium() {
   return {
     version: "chromium " + browser.version(),
     firstScript: null,
-    setsRatio: true,
+    setsRatio: () => true,
+    looksWhileLoading: true,
+    keepsCacheStorage: true,
     async newPage(viewport, ratio = 1) {
       const context = await browser.newContext({viewport, deviceScaleFactor: ratio});
       const page = await context.newPage();
@@ -105,7 +109,9 @@ async function launchFirefox() {
   return {
     version: await browser.version(),
     firstScript: null,
-    setsRatio: true,
+    setsRatio: () => true,
+    looksWhileLoading: true,
+    keepsCacheStorage: true,
     async newPage(viewport, ratio = 1) {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
@@ -224,13 +230,18 @@ async function launchWebKit() {
   return {
     version: "MiniBrowser " + version,
     firstScript: problemRecorder,
-    setsRatio: false,  // WebKitGTK takes its ratio from the screen (GDK_SCALE), a whole number
+    // WebKitGTK takes its ratio from GTK's scale (GDK_SCALE), a whole number.
+    setsRatio: ratio => Number.isInteger(ratio),
+    looksWhileLoading: false,  // W3C WebDriver waits for the page's load event first
+    // MiniBrowser's automation session: the cache's name stays, its entries are gone on the next visit.
+    keepsCacheStorage: false,
     // A session is a MiniBrowser of its own: a fresh page with an empty cache.
     async newPage(viewport, ratio = 1) {
-      if (ratio !== 1)
+      if (!Number.isInteger(ratio))
         throw new Error("WebKitGTK's MiniBrowser cannot be given a device-pixel ratio of " + ratio);
       const {sessionId} = await command("POST", "/session", {capabilities: {alwaysMatch: {
-        "webkitgtk:browserOptions": {binary: programs.webkit[1], args: ["--automation"]}}}});
+        "webkitgtk:browserOptions": ratio === 1 ? {binary: programs.webkit[1], args: ["--automation"]}
+          : {binary: "/usr/bin/env", args: ["GDK_SCALE=" + ratio, programs.webkit[1], "--automation"]}}}});
       const session = `/session/${sessionId}`;
       const evaluate = async (fn, arg) => {
         const script = `const done = arguments[1];
