@@ -27,6 +27,21 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         FILES_MATCHING PATTERN "*.png" PATTERN "*.md")
 
+# The Debian package that holds the shared library named (libSDL2-2.0.so.0),
+# into out: "libsdl2-2.0-0" on Debian 12 and 13, whose names differ for
+# others (libchafa0 on 12, libchafa0t64 on 13). Where dpkg does not know it
+# (no Debian system, or the library is not installed), nothing.
+function(debian_package_of library out)
+  execute_process(COMMAND dpkg-query --search "*/${library}" OUTPUT_VARIABLE found
+                  RESULT_VARIABLE status ERROR_QUIET)
+  set(${out} "" PARENT_SCOPE)
+  if(status EQUAL 0 AND found MATCHES "^([^:,]+)")
+    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  else()
+    message(STATUS "The Debian package recommends no package for ${library}: dpkg knows none that holds it")
+  endif()
+endfunction()
+
 # The Debian package: vgademo_<version>_<arch>.deb, installing under /usr.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vgademo)
@@ -39,19 +54,20 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_STRIP_FILES ON)
 # Run-time libraries as the binary links them. SDL2 is opened only when a
 # window is asked for, libdrm and libchafa only when the console's graphics or
-# the terminal driver opens, so no link shows them: they are recommended, not
-# required.
+# the terminal driver needs them, so no link shows them: each built driver's
+# is recommended, by the package that holds it on the system the package is
+# built on.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(run_time_libraries vga_driver_sdl libSDL2-2.0.so.0 vga_driver_terminal libchafa.so.0
+                       vga_driver_drm libdrm.so.2)
 set(recommended "")
-if(window_built)
-  list(APPEND recommended "libsdl2-2.0-0")
-endif()
-if(TARGET vga_driver_drm)
-  list(APPEND recommended "libdrm2")
-endif()
-if(terminal_built)
-  list(APPEND recommended "libchafa0")
-endif()
+while(run_time_libraries)
+  list(POP_FRONT run_time_libraries driver library)
+  if(TARGET ${driver})
+    debian_package_of(${library} package)
+    list(APPEND recommended ${package})
+  endif()
+endwhile()
 list(JOIN recommended ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small graphics demonstration in the 640 x 480, 16-colour VGA mode: one
 period of sine and of cosine computed in 16-bit fixed point from a

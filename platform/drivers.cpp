@@ -28,7 +28,7 @@ constexpr DisplayDriver kDrivers[] = {
     {"window", true, openGdiDisplay},
 #endif
 #ifdef VGADEMO_SDL_DRIVER
-    {"window", true, openSdlDisplay, openSdlDisplayAutomatically},
+    {"window", true, openSdlDisplay, openSdlDisplayAutomatically, kSdlLibraryFile},
 #endif
 #ifdef VGADEMO_DRM_DRIVER
     {"drm", true, openDrmDisplay, openDrmDisplayAutomatically, kDrmLibraryFile},

@@ -115,6 +115,7 @@ public:
     // fails. Chosen automatically, it gives up on an X server that does not
     // answer in time and on a backend that shows nothing.
     bool open(const Frame& frame, bool automatic);
+    bool libraryMissing() const { return libraryMissing_; }
     void show(const Frame& frame) override;
     Key readKey() override;
 
@@ -128,6 +129,7 @@ private:
     void handle(const SDL_Event& event);
 
     const SdlLibrary* sdl_ = nullptr;  // loaded at open
+    bool libraryMissing_ = false;      // the open failed for want of SDL2
     bool sdlStarted_ = false;
     std::optional<InterruptWatch> interrupt_;  // from before SDL starts to after it stops
     SDL_Window* window_ = nullptr;
@@ -160,6 +162,7 @@ bool SdlDisplay::startSdl(bool automatic)
             return false;
     }
     sdl_ = sdlLibrary();
+    libraryMissing_ = sdl_ == nullptr;
     if (sdl_ == nullptr)
         return false;
     sdl_->SDL_LogSetOutputFunction(discardLogMessage, nullptr);
@@ -379,7 +382,8 @@ std::unique_ptr<Display> openWindow(const Frame& frame, bool automatic, std::int
 {
     auto display = std::make_unique<SdlDisplay>();
     if (!display->open(frame, automatic)) {
-        error = kGraphNotDetected;
+        // A missing SDL2 is named by the driver table.
+        error = display->libraryMissing() ? kGraphFileNotFound : kGraphNotDetected;
         return nullptr;  // the display's destructor releases what was opened
     }
     error = kGraphOk;

@@ -9,6 +9,10 @@
 
 namespace platform {
 
+// SDL2's run-time name: loaded when a window is asked for, named in the error
+// where it is missing.
+inline constexpr char kSdlLibraryFile[] = "libSDL2-2.0.so.0";
+
 std::unique_ptr<Display> openSdlDisplay(const std::string& arg, const Frame& frame,
                                            std::int16_t& error);
 

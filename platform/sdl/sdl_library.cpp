@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "platform/sdl/sdl_display.h"
+
 namespace platform {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 // handlers of its own behind.
 bool load(SdlLibrary& sdl)
 {
-    void* handle = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(kSdlLibraryFile, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         return false;
     bool complete = true;

@@ -70,6 +70,18 @@ const char* modeName(PixelMode mode)
     return "block symbols";
 }
 
+// The mode chosen where none is asked for. tmux 3.4 and later say they have
+// sixels whether or not the terminal they run in shows them, and draw a
+// placeholder where it does not, so inside a multiplexer sixels are only
+// sent when asked for.
+PixelMode automaticMode(const TerminalEnvironment& e, const TerminalAnswers& answers)
+{
+    const PixelMode best = offeredMode(answers, e.termProgram, e.term).value_or(e.knownPixels);
+    if (best == PixelMode::sixel && insideMultiplexer(e))
+        return PixelMode::symbols;
+    return best;
+}
+
 }  // namespace
 
 bool insideMultiplexer(const TerminalEnvironment& e)
@@ -112,8 +124,7 @@ TerminalMode chooseTerminalMode(const ModeRequest& request, const TerminalEnviro
 {
     TerminalMode mode;
     mode.colours = request.colours.value_or(detectColours(environment));
-    const PixelMode best = offeredMode(answers, environment.termProgram, environment.term)
-                               .value_or(environment.knownPixels);
+    const PixelMode best = automaticMode(environment, answers);
     mode.pixels = request.pixels.value_or(best);
     if (!request.pixels)
         return mode;

@@ -68,6 +68,8 @@ struct TerminalMode {
 
 // The mode asked for, or what the answers (or else the environment) choose;
 // a mode the answers rule out gives way to their choice, with the note why.
+// Inside a multiplexer sixels are used only when asked for: tmux offers them
+// whether or not the terminal outside shows them.
 // Block symbols are coloured as asked, or in true colour where COLORTERM says
 // so, in 256 colours where TERM says that is all, otherwise as libchafa knows
 // the terminal; inside GNU screen only what its TERM names gets through.

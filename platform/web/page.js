@@ -396,7 +396,10 @@ async function compileProgram() {
 
 function loadProgram() {
   const program = compileProgram();
-  program.catch(error => fail(failureStart() + error.message + "."));
+  // WebKitGTK 2.54 refuses to compile under a policy without 'wasm-unsafe-eval'
+  // (earlier ones refused to instantiate), and reports no violation.
+  program.catch(error => wasmBlocked() ? onPolicyBlock("script-src", "WebAssembly")
+                                       : fail(failureStart() + error.message + "."));
   Module.instantiateWasm = (imports, receiveInstance) => {
     program.then(module => WebAssembly.instantiate(module, imports)
                              .then(instance => receiveInstance(instance, module), error => {

@@ -227,6 +227,7 @@ TEST_F(ExitPaths, AFullDiskIsFoundOutWhenTheDisplayOpens)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        std::string whyNot;
         const auto report = testing_support::inSmallFilesystem(disk, c.options, [&] {
             if (c.folder == "old")
                 fs::create_directory(disk / "old");
@@ -235,9 +236,9 @@ TEST_F(ExitPaths, AFullDiskIsFoundOutWhenTheDisplayOpens)
             const auto run = runWith({"VGADEMO_DRIVER=png:" + (disk / c.folder).string()});
             return "status " + std::to_string(run.exitStatus) + "\nout: " + run.out + "\nerr: " + run.err +
                    "\nleft: " + allNamesIn(disk) + "\n";
-        });
+        }, whyNot);
         if (!report)
-            GTEST_SKIP() << "no tmpfs can be mounted here (neither root nor a user namespace)";
+            GTEST_SKIP() << "no tmpfs can be mounted here: " << whyNot;
         EXPECT_EQ(*report, c.report);
     }
 }

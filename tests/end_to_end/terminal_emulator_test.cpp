@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,8 +80,10 @@ bool near(platform::Rgb a, platform::Rgb b)
 
 // Why the shot does not show the frame ("" when it does): the picture is what
 // is not background, and must be the frame with each pixel scale x scale
-// times, centred to within a cell.
-std::string differenceFrom(const Shot& shot, const Frame& frame, int scale)
+// times, centred to within a cell. Padded, it may go on right and below to
+// less than a cell further, in black: tmux redraws a sixel image to whole
+// cells.
+std::string differenceFrom(const Shot& shot, const Frame& frame, int scale, bool padded = false)
 {
     int left = shot.width, top = shot.height, right = -1, bottom = -1;
     for (int y = 0; y < shot.height; ++y)
@@ -89,11 +92,13 @@ std::string differenceFrom(const Shot& shot, const Frame& frame, int scale)
                 left = std::min(left, x), right = std::max(right, x);
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
-    const int width = right - left + 1, height = bottom - top + 1;
-    if (width != frame.width * scale || height != frame.height * scale)
-        return "the picture is " + std::to_string(width) + " x " + std::to_string(height);
     // Cells are at most 20 pixels tall here; the last row stays free.
     const int cell = 20;
+    const int width = right - left + 1, height = bottom - top + 1;
+    const int pad = padded ? cell - 1 : 0;
+    if (width < frame.width * scale || width > frame.width * scale + pad || height < frame.height * scale ||
+        height > frame.height * scale + pad)
+        return "the picture is " + std::to_string(width) + " x " + std::to_string(height);
     if (std::abs(left - (shot.width - width) / 2) > cell ||
         std::abs(top - (shot.height - height) / 2) > cell)
         return "the picture is at " + std::to_string(left) + "," + std::to_string(top) +
@@ -101,7 +106,8 @@ std::string differenceFrom(const Shot& shot, const Frame& frame, int scale)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const platform::Rgb seen = shot.at(left + x, top + y);
-            const int index = frame.at(x / scale, y / scale);
+            const bool inFrame = x < frame.width * scale && y < frame.height * scale;
+            const int index = inFrame ? frame.at(x / scale, y / scale) : 0;
             if (!near(seen, platform::kPalette[index]))
                 return "at " + std::to_string(x) + "," + std::to_string(y) + ": " +
                        std::to_string(seen.r) + "," + std::to_string(seen.g) + "," +
@@ -152,7 +158,8 @@ protected:
     void SetUp() override
     {
         if (findInPath(GetParam().name).empty())
-            GTEST_SKIP() << GetParam().name << " is not installed";
+            GTEST_SKIP() << GetParam().name << " is not installed (tools/install-deps --test installs it where "
+                         << "the release has it)";
         if (const std::string tool = VirtualScreen::missingTool(); !tool.empty())
             GTEST_SKIP() << tool << " is not installed";
         std::string error;
@@ -203,13 +210,14 @@ protected:
             const fs::path shot = dir_ / "shot.ppm";
             screen_->capture(id, "ppm", shot, {"-depth", "8"});
             const auto seen = readPpm(shot);
-            return seen ? differenceFrom(*seen, frame, scale) : "no capture";
+            return seen ? differenceFrom(*seen, frame, scale, paddedToCells_) : "no capture";
         });
     }
 
     testing_support::ScratchDir scratch_{"terminal-emulator"};
     const fs::path dir_ = scratch_.path();
     std::string relay_;  // what the demo's command runs under, if anything
+    bool paddedToCells_ = false;  // the picture may be padded to whole cells
     std::vector<Frame> frames_;
     std::optional<VirtualScreen> screen_;
     std::optional<Child> terminal_;
@@ -306,6 +314,76 @@ TEST_P(LargeSixels, FillTheLimitTheTerminalStates)
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, LargeSixels, ::testing::Values(kLargeSixelXterm),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// xterm -ti vt340 running tmux, the demo in its pane. tmux 3.4 and later say
+// they have sixels whatever the terminal outside shows, and pass them on to
+// one that shows them: asked for (VGADEMO_DRIVER=terminal:sixel) they are
+// exact there, padded in black to whole cells as tmux redraws them. Unasked, the demo draws block symbols, as tmux would show its
+// placeholder ("SIXEL IMAGE") in a terminal without sixels.
+class InsideTmux : public RealTerminal {
+protected:
+    void SetUp() override
+    {
+        if (findInPath("tmux").empty())
+            GTEST_SKIP() << "tmux is not installed";
+        RealTerminal::SetUp();
+        // No status line, so that only the picture differs from the background.
+        std::ofstream(dir_ / "tmux.conf") << "set-option -g status off\n";
+        tmux_ = "env -u TMUX tmux -L vgademo-emulator-" + std::to_string(::getpid()) + " -f '" +
+                (dir_ / "tmux.conf").string() + "' ";
+        relay_ = tmux_ + "new-session ";
+        paddedToCells_ = true;
+    }
+    void TearDown() override
+    {
+        if (!tmux_.empty())
+            tmux("kill-server");
+        RealTerminal::TearDown();
+    }
+    std::string tmux(const std::string& args) { return tool({"sh", "-c", tmux_ + args + " 2>/dev/null"}); }
+
+    std::string tmux_;
+};
+
+TEST_P(InsideTmux, DrawsBlockSymbolsUnasked)
+{
+    const std::string id = startTerminal(110, 40);
+    ASSERT_FALSE(id.empty()) << "no terminal window";
+    const std::string shown = waitForNoDifference(15s, 200ms, [&] {
+        const std::string text = tmux("capture-pane -p");
+        return text.find("Sin") != std::string::npos ? "" : text;
+    });
+    EXPECT_EQ(shown, "") << "the first screen never showed";
+    const std::string text = tmux("capture-pane -p");
+    EXPECT_NE(text.find("\xe2\x96"), std::string::npos) << text;  // block symbols, U+2580 and on
+    EXPECT_EQ(text.find("SIXEL"), std::string::npos) << text;
+    for (int i = 0; i < 3; ++i)
+        press(id, "Return");
+    EXPECT_EQ(terminal_->wait(15s).status, 0);
+    EXPECT_EQ(contentsOf(dir_ / "status"), "0\n");
+}
+
+TEST_P(InsideTmux, DrawsExactSixelsWhenAsked)
+{
+    int major = 0, minor = 0;
+    const std::string version = tool({"tmux", "-V"});
+    if (std::sscanf(version.c_str(), "tmux %d.%d", &major, &minor) != 2 || major * 100 + minor < 304)
+        GTEST_SKIP() << version.substr(0, version.find('\n')) << " has no sixels (3.4 and later have)";
+    relay_ += "env VGADEMO_DRIVER=terminal:sixel ";
+    const std::string id = startTerminal(110, 40);
+    ASSERT_FALSE(id.empty()) << "no terminal window";
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i > 0)
+            press(id, "Return");
+        EXPECT_EQ(waitForScreen(id, frames_[i], 1), "") << "screen " << i + 1;
+    }
+    press(id, "Return");
+    EXPECT_EQ(terminal_->wait(15s).status, 0);
+    EXPECT_EQ(contentsOf(dir_ / "status"), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, InsideTmux, ::testing::Values(kEmulators[0]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace testing_support {
@@ -22,33 +23,43 @@ bool writeProcFile(const char* path, const std::string& text)
     return static_cast<bool>(file);
 }
 
+std::string failed(const char* step)
+{
+    return std::string(step) + " failed: " + std::strerror(errno);
+}
+
 // Puts this process into mount and, if it is not root, user namespaces of
-// its own and mounts the tmpfs there.
-bool mountPrivately(const std::filesystem::path& mountPoint, const std::string& options)
+// its own and mounts the tmpfs there. Returns "" or why it could not.
+std::string mountPrivately(const std::filesystem::path& mountPoint, const std::string& options)
 {
     const uid_t uid = ::getuid();
     const gid_t gid = ::getgid();
     if (uid == 0) {
         if (::unshare(CLONE_NEWNS) != 0)
-            return false;
+            return failed("a mount namespace (unshare) as root");
     } else {
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
-            !writeProcFile("/proc/self/setgroups", "deny") ||
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return failed("a user namespace (unshare), not being root");
+        if (!writeProcFile("/proc/self/setgroups", "deny") ||
             !writeProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
             !writeProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-            return false;
+            return failed("mapping the user into its namespace");
     }
-    // Nothing mounted here reaches the rest of the system.
+    // Nothing mounted here reaches the rest of the system. In a chroot whose
+    // root is no mount point this fails.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return false;
-    return ::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+        return failed("making / private (mount)");
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+        return failed("mounting a tmpfs");
+    return {};
 }
 
 }  // namespace
 
 std::optional<std::string> inSmallFilesystem(const std::filesystem::path& mountPoint,
                                              const std::string& options,
-                                             const std::function<std::string()>& body)
+                                             const std::function<std::string()>& body,
+                                             std::string& whyNot)
 {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
@@ -58,16 +69,16 @@ std::optional<std::string> inSmallFilesystem(const std::filesystem::path& mountP
         return std::nullopt;
     if (pid == 0) {
         ::close(report[0]);
-        if (!mountPrivately(mountPoint, options))
-            ::_exit(77);
-        const std::string text = body();
+        const std::string why = mountPrivately(mountPoint, options);
+        const bool mounted = why.empty();
+        const std::string text = mounted ? body() : why;
         for (std::size_t done = 0; done < text.size();) {
             const ssize_t n = ::write(report[1], text.data() + done, text.size() - done);
             if (n <= 0)
                 ::_exit(1);
             done += static_cast<std::size_t>(n);
         }
-        ::_exit(0);
+        ::_exit(mounted ? 0 : 77);
     }
     ::close(report[1]);
     std::string text;
@@ -82,8 +93,10 @@ std::optional<std::string> inSmallFilesystem(const std::filesystem::path& mountP
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
-        return std::nullopt;  // could not mount
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+        whyNot = text;
+        return std::nullopt;
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         text += "\n(the process holding the filesystem ended with status " + std::to_string(status) + ")";
     return text;

@@ -103,6 +103,28 @@ TEST(DriverChoice, ANamedDriverThatFailsGivesItsOwnCode)
     EXPECT_EQ(choose("window").error, kGraphNotDetected);
 }
 
+// A driver whose shared library is missing fails with kGraphFileNotFound, and
+// its row names the library: named, that is the error; chosen automatically,
+// the next driver is tried.
+TEST(DriverChoice, ANamedDriverWithoutItsLibraryNamesTheFile)
+{
+    const DisplayDriver table[] = {
+        {"window", true, FAKE("window", kGraphFileNotFound), nullptr, "libwindow.so.2"},
+        {"terminal", true, FAKE("terminal", 0)},
+        {"broken", false, FAKE("broken", -12), nullptr, "libbroken.so.1"},
+    };
+    const auto named = choose("window", table);
+    EXPECT_EQ(named.display, nullptr);
+    EXPECT_EQ(named.error, kGraphFileNotFound);
+    EXPECT_EQ(named.file, "libwindow.so.2");
+    EXPECT_NE(choose("", table).display, nullptr);
+    EXPECT_EQ(attempts, (std::vector<std::string>{"window:", "terminal:"}));
+    // A row's file is named only for a file not found.
+    const auto other = choose("broken", table);
+    EXPECT_EQ(other.error, -12);
+    EXPECT_EQ(other.file, "");
+}
+
 TEST(DriverChoice, UnknownNamesAreReportedPrintably)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -35,6 +35,7 @@ const std::vector<std::string> kKonsole = {"_Gi=31;OK", "P>|Konsole 22.12.3", "[
 const std::vector<std::string> kMlterm = {"[?1;3;0S", "[?63;1;2;3;4;6;7;15;18;22;29c"};
 const std::vector<std::string> kFoot = {"P>|foot(1.13.1)", "[?2;0;10000;10000S", "[?62;4;22c"};
 const std::vector<std::string> kTmux = {"P>|tmux 3.3a", "[?1;2c"};
+const std::vector<std::string> kTmux35 = {"P>|tmux 3.5a", "[?1;2;4c"};
 const std::vector<std::string> kScreen = {"[?1;2c"};
 const std::vector<std::string> kConsole = {"[?6c"};
 const std::vector<std::string> kSilent = {};
@@ -89,6 +90,10 @@ const Case kCases[] = {
     {"iTerm2, late", "", env("xterm-256color", "iTerm.app", "", false, false, PixelMode::iterm2, c256),
      kSilent, PixelMode::iterm2, c256},
     {"tmux", "", env("tmux-256color", "tmux", "truecolor", false, true, sym, c256), kTmux, sym, c24},
+    // tmux 3.5 says it has sixels, whatever the terminal it runs in shows.
+    {"tmux 3.5", "", env("tmux-256color", "tmux", "truecolor", false, true, sym, c256), kTmux35, sym, c24},
+    {"over SSH from tmux 3.5", "", env("tmux-256color", "", "", false, false, sym, c256), kTmux35, sym,
+     c256},
     {"GNU screen", "", env("screen", "", "truecolor", true, false, sym, c16), kScreen, sym, c16},
     {"GNU screen, 256 colours", "", env("screen-256color", "", "truecolor", true, false, sym, c256),
      kScreen, sym, c256},
@@ -107,6 +112,10 @@ const Case kCases[] = {
      PixelMode::sixel, c256},
     {"sixels asked of xterm -ti vt340", "sixel", env("xterm", "", "", false, false, sym, c256),
      kXtermVt340, PixelMode::sixel, c256},
+    {"sixels asked in tmux 3.5", "sixel", env("tmux-256color", "tmux", "", false, true, sym, c256),
+     kTmux35, PixelMode::sixel, c256},
+    {"sixels asked in tmux 3.3", "sixel", env("tmux-256color", "tmux", "", false, true, sym, c256), kTmux,
+     sym, c256, "the terminal says it has no sixel graphics"},
     {"iTerm2 asked of xterm", "iterm2", env("xterm", "", "", false, false, sym, c256), kXterm, sym,
      c256,
      "the terminal (XTerm(379)) is not one known to show iTerm2 images; the demo was shown in block "
