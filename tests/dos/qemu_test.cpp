@@ -23,6 +23,7 @@
 #include "dos_test_support.h"
 #include "files.h"
 #include "plotter_table.h"
+#include "qemu_machine.h"
 #include "platform/graphics.h"
 #include "platform/palette.h"
 #include "x_screen.h"
@@ -69,85 +70,8 @@ void makeDisk(const fs::path& disk, const std::string& program, const std::vecto
     std::ofstream(disk, std::ios::binary) << bytes;
 }
 
-// QEMU's human monitor on a Unix socket: a command, then its answer up to the next prompt.
-class Monitor {
-public:
-    explicit Monitor(const fs::path& socketPath)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (fd_ < 0 && std::chrono::steady_clock::now() < deadline) {
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            socketPath.string().copy(address.sun_path, sizeof address.sun_path - 1);
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-                fd_ = fd;
-                answer("");  // the greeting
-            } else {
-                ::close(fd);
-                std::this_thread::sleep_for(20ms);
-            }
-        }
-    }
-    ~Monitor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool connected() const { return fd_ >= 0; }
-
-    std::string command(const std::string& line)
-    {
-        const std::string text = line + "\n";
-        if (::write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-            return "";
-        return answer(line);
-    }
-
-private:
-    std::string answer(const std::string&)
-    {
-        std::string got;
-        char buffer[4096];
-        while (got.find("(qemu) ") == std::string::npos) {
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            got.append(buffer, static_cast<std::size_t>(n));
-        }
-        return got;
-    }
-    int fd_ = -1;
-};
-
-// A screendump (binary PPM) as palette indices. QEMU widens the VGA's 6-bit
-// colour values its own way (42 to 168, 21 to 87), so each colour is taken as
-// the palette's within 3 in every channel; nothing if one is not.
-std::optional<platform::Frame> readScreendump(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maxValue = 0;
-    if (!(in >> magic >> width >> height >> maxValue) || magic != "P6" || maxValue != 255)
-        return std::nullopt;
-    in.get();
-    std::string rgb(static_cast<std::size_t>(width) * height * 3, '\0');
-    if (!in.read(rgb.data(), static_cast<std::streamsize>(rgb.size())))
-        return std::nullopt;
-    platform::Frame frame(width, height);
-    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-        const auto near = [&](int channel, int value) {
-            return std::abs(static_cast<unsigned char>(rgb[i * 3 + channel]) - value) <= 3;
-        };
-        const auto colour = std::find_if(platform::kPalette.begin(), platform::kPalette.end(), [&](platform::Rgb c) {
-            return near(0, c.r) && near(1, c.g) && near(2, c.b);
-        });
-        if (colour == platform::kPalette.end())
-            return std::nullopt;
-        frame.pixels[i] = static_cast<std::uint8_t>(colour - platform::kPalette.begin());
-    }
-    return frame;
-}
+using Monitor = testing_support::QemuMonitor;
+using testing_support::readScreendump;
 
 class Qemu : public ::testing::Test {
 protected:
