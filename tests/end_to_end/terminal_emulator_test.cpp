@@ -214,6 +214,19 @@ protected:
         });
     }
 
+    // Each screen exact at its own size, a key after each, then the demo's end with status 0.
+    void expectExactScreensAndStatus0(const std::string& id)
+    {
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (i > 0)
+                press(id, "Return");
+            EXPECT_EQ(waitForScreen(id, frames_[i], 1), "") << "screen " << i + 1;
+        }
+        press(id, "Return");
+        EXPECT_EQ(terminal_->wait(15s).status, 0);
+        EXPECT_EQ(contentsOf(dir_ / "status"), "0\n");
+    }
+
     testing_support::ScratchDir scratch_{"terminal-emulator"};
     const fs::path dir_ = scratch_.path();
     std::string relay_;  // what the demo's command runs under, if anything
@@ -261,14 +274,7 @@ TEST_P(SlowLink, EndsInSixels)
         relay_ = std::string("'") + DELAY_RELAY_PATH + "' " + std::to_string(delayMs) + " ";
         const std::string id = startTerminal(110, 40);
         ASSERT_FALSE(id.empty()) << "no terminal window";
-        for (std::size_t i = 0; i < 3; ++i) {
-            if (i > 0)
-                press(id, "Return");
-            EXPECT_EQ(waitForScreen(id, frames_[i], 1), "") << "screen " << i + 1;
-        }
-        press(id, "Return");
-        EXPECT_EQ(terminal_->wait(15s).status, 0);
-        EXPECT_EQ(contentsOf(dir_ / "status"), "0\n");
+        expectExactScreensAndStatus0(id);
         terminal_.reset();
     }
 }
@@ -373,14 +379,7 @@ TEST_P(InsideTmux, DrawsExactSixelsWhenAsked)
     relay_ += "env VGADEMO_DRIVER=terminal:sixel ";
     const std::string id = startTerminal(110, 40);
     ASSERT_FALSE(id.empty()) << "no terminal window";
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (i > 0)
-            press(id, "Return");
-        EXPECT_EQ(waitForScreen(id, frames_[i], 1), "") << "screen " << i + 1;
-    }
-    press(id, "Return");
-    EXPECT_EQ(terminal_->wait(15s).status, 0);
-    EXPECT_EQ(contentsOf(dir_ / "status"), "0\n");
+    expectExactScreensAndStatus0(id);
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, InsideTmux, ::testing::Values(kEmulators[0]),
