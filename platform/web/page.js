@@ -1,10 +1,10 @@
 // The page around the demo: it loads and starts the program, fits the picture
 // to the window in whole device pixels (or, on a phone and where even one
-// device pixel per VGA pixel does not fit, has the driver draw it at the size
-// it is shown), names the screen in a quiet line under it (and to screen readers),
-// hands keys and presses on the page to the browser driver
-// (platform/web/web_display.cpp), and says in the page why the demo could not
-// start when it cannot. window.vgademo tells a test how the run went. Only
+// device pixel per VGA pixel does not fit, at the size that fills the room),
+// has the driver draw it at the size it is shown, names the screen in a quiet
+// line under it (and to screen readers), hands keys and presses on the page to
+// the browser driver (platform/web/web_display.cpp), and says in the page why
+// the demo could not start when it cannot. window.vgademo tells a test how the run went. Only
 // Module and vgademo are global: vgademo.js shares the scope.
 (() => {
 "use strict";
@@ -85,16 +85,18 @@ const failureStart = () => run.screen ? "The demo stopped: " : "The demo could n
 // pixels per VGA pixel, so that every pixel is the same size at any ratio of
 // device to CSS pixels; but where that would leave the picture well short of
 // the room on a dense screen (a phone, whose ratio is 2 or more), and in a
-// room smaller than the frame, the whole room at any size, which the driver
-// then draws itself at that size (drawn: true): enlarged, each VGA pixel at
-// least one device pixel, or reduced, pixel for pixel, so every line stays.
+// room smaller than the frame, the whole room at any size. The driver draws
+// every size but the frame's own itself (drawn: true): enlarged, each VGA pixel
+// at least one device pixel, or reduced, pixel for pixel, so every line stays.
+// The browser is never left to enlarge the canvas: WebKitGTK's accelerated
+// canvas ignores image-rendering and would smooth it.
 const kFilledShare = 0.85;
 function pictureSize(width, height, ratio) {
   const across = width * ratio / frame.width, down = height * ratio / frame.height;
   const fits = Math.min(across, down) + 1e-6;
   const scale = Math.floor(fits);
   if (scale >= 1 && (ratio < 2 || scale / fits >= kFilledShare))
-    return {width: frame.width * scale, height: frame.height * scale, drawn: false};
+    return {width: frame.width * scale, height: frame.height * scale, drawn: scale > 1};
   return {width: Math.max(1, Math.floor(frame.width * fits)), height: Math.max(1, Math.floor(frame.height * fits)),
           drawn: true};
 }
@@ -308,37 +310,30 @@ function keep(store, response) {
     .catch(() => {});  // not kept: a visit without a network will not find it
 }
 
-const keptProgram = store => store.then(opened => opened && opened.match(files.wasm)).catch(() => undefined);
+const keptProgram = () => openStore().then(store => store && store.match(files.wasm)).catch(() => undefined);
 
-// The response with a body that counts its bytes for the loading line as they
-// come, and marks it broken (body.broken) where the connection fails on the way.
-function counted(response) {
+// Resolves once the first frame is on the screen: what can wait waits for it.
+let frameShown;
+const firstFrameShown = new Promise(resolve => { frameShown = resolve; });
+
+// Counts the bytes of a copy of the wasm's body for the loading line as they
+// come, beside the compiler, which reads its own copy straight from the
+// network. Resolves to whether the connection failed on the way.
+async function countBytes(response) {
   const encoded = response.headers.has("Content-Encoding");
   loading.total = encoded ? 0 : Number(response.headers.get("Content-Length")) || 0;
   loading.answered = true;
   showProgress();
   const reader = response.body.getReader();
-  let body = null;
-  const stream = new ReadableStream({
-    async pull(controller) {
-      let chunk;
-      try {
-        chunk = await reader.read();
-      } catch (error) {
-        body.broken = true;
-        controller.error(error);
-        return;
-      }
-      if (chunk.done)
-        return controller.close();
+  try {
+    for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
       loading.bytes += chunk.value.byteLength;
       showProgress();
-      controller.enqueue(chunk.value);
-    },
-    cancel: reason => reader.cancel(reason),
-  });
-  body = new Response(stream, {status: response.status, statusText: response.statusText, headers: response.headers});
-  return body;
+    }
+    return false;
+  } catch {
+    return true;
+  }
 }
 
 // A host that sends the wasm with a type other than application/wasm gets it
@@ -355,10 +350,10 @@ const compileKept = response => compile(response).catch(error => {
 
 // Fetches and compiles the program's WebAssembly while its script loads: from
 // the network (or the browser's cache), else from the page's store, where it
-// is kept only once it has compiled. Each failure says why: the network, the
+// is kept only once it has compiled, and only after the first frame (writing
+// it slows the first frame down). Each failure says why: the network, the
 // server's answer, the connection broken on the way, or the file itself.
 async function compileProgram() {
-  const store = openStore();  // opened meanwhile, so the network waits for nothing
   let response;
   try {
     // Asked as index.html's preload link asks (no-cors, with credentials), so
@@ -366,7 +361,7 @@ async function compileProgram() {
     // answer is readable all the same.
     response = await fetch(files.wasm, {mode: "no-cors", credentials: "include"});
   } catch (error) {
-    const kept = await keptProgram(store);
+    const kept = await keptProgram();
     if (kept)
       return compileKept(kept);
     throw new Error(`${files.wasm} did not load (the network failed: ${error.message})`);
@@ -374,17 +369,17 @@ async function compileProgram() {
   if (!response.ok)
     throw new Error(`${files.wasm} did not load (${httpStatus(response)})`);
   performance.mark("vgademo: fetched");
-  const body = counted(response);
-  const copy = body.clone();  // now, before the compiler reads the body
+  const copy = response.clone();  // now, before the compiler reads the body
+  const broke = countBytes(response.clone());
   try {
-    const module = await compile(body);
+    const module = await compile(response);
     performance.mark("vgademo: compiled");
-    store.then(opened => opened && keep(opened, copy));
+    firstFrameShown.then(openStore).then(store => store && keep(store, copy));
     return module;
   } catch (error) {
-    if (!body.broken)
+    if (!await broke)
       throw new Error(`${files.wasm} did not compile (${error.message})`);
-    const kept = await keptProgram(store);
+    const kept = await keptProgram();
     if (kept)
       return compileKept(kept);
     // A preloaded answer may come to the page only once whole: nothing counted.
@@ -436,7 +431,10 @@ const Module = window.Module = {
     if (run.firstFrameMs === null) {
       performance.mark("vgademo: drawn");
       run.firstFrameMs = 0;
-      requestAnimationFrame(() => { run.firstFrameMs = performance.now(); });
+      requestAnimationFrame(() => {
+        run.firstFrameMs = performance.now();
+        setTimeout(frameShown);  // once the frame is painted
+      });
     }
   },
   onDisplayClosed() {

@@ -1,10 +1,10 @@
 // The browser driver. The frame goes to the page's canvas as RGBA in the
 // palette's colours, with the caption the program wrote on it, which the page
-// (page.js) names the screen by. Where the page shows the picture at a size
-// that is no whole multiple of the frame's (smaller than the frame, or filling
-// a phone), the frame is drawn at that size in device pixels
+// (page.js) names the screen by. Where the page shows the picture at another
+// size than the frame's (a whole multiple of it, smaller than the frame, or
+// filling a phone), the frame is drawn at that size in device pixels
 // (platform/frame_reduction.h: reduced, or each pixel repeated), so the browser
-// scales nothing and no line is lost; keys come from the page, which hands every
+// scales nothing, smooths nothing and no line is lost; keys come from the page, which hands every
 // keyboard event and every press on the picture to vgademo_web_key. readKey
 // suspends the program until a key is there (Asyncify), so the page stays
 // responsive while the demo waits.
@@ -45,15 +45,25 @@ EM_JS(int, page_open_canvas, (int width, int height), {
 EM_JS(int, page_picture_width, (), { return Module.pictureWidth | 0; });
 EM_JS(int, page_picture_height, (), { return Module.pictureHeight | 0; });
 
-// The canvas's backing store becomes the picture's size, one pixel per device pixel.
-EM_JS(void, page_draw, (const std::uint8_t* rgba, int width, int height), {
-    const canvas = Module.screenContext.canvas;
-    if (canvas.width !== width || canvas.height !== height) {
-        canvas.width = width;
-        canvas.height = height;
+// The canvas's backing store becomes the picture's size, one pixel per device
+// pixel: the RGBA image enlarged scale times, each pixel a square of whole
+// device pixels. The canvas enlarges it from its own corner without
+// smoothing, less to convert and copy than a picture of that size made here;
+// image-rendering is not asked to, as WebKitGTK ignores it on an accelerated
+// canvas.
+EM_JS(void, page_draw, (const std::uint8_t* rgba, int width, int height, int scale), {
+    const context = Module.screenContext;
+    const canvas = context.canvas;
+    if (canvas.width !== width * scale || canvas.height !== height * scale) {
+        canvas.width = width * scale;
+        canvas.height = height * scale;
     }
     const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    Module.screenContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+    context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    if (scale > 1) {
+        context.imageSmoothingEnabled = false;
+        context.drawImage(canvas, 0, 0, width, height, 0, 0, width * scale, height * scale);
+    }
 });
 
 EM_JS(void, page_frame_shown, (const char* caption), {
@@ -92,10 +102,11 @@ public:
     WebDisplay(const WebDisplay&) = delete;
     WebDisplay& operator=(const WebDisplay&) = delete;
 
+    // The frame is only read from, and only while the program waits for a key
+    // (the page redraws it then), so it is not copied.
     void show(const platform::Frame& frame) override
     {
-        frame_ = frame;
-        shown_ = true;
+        frame_ = &frame;
         draw();
         // The first text written since the screen was cleared is its caption.
         page_frame_shown(frame.texts.empty() ? "" : frame.texts.front().text.c_str());
@@ -104,7 +115,7 @@ public:
     // The last frame again, at the size the page now shows it.
     void redraw()
     {
-        if (shown_)
+        if (frame_ != nullptr)
             draw();
     }
 
@@ -130,20 +141,23 @@ public:
 private:
     void draw()
     {
+        const platform::Frame& frame = *frame_;
         const int width = page_picture_width(), height = page_picture_height();
-        if (width <= 0 || height <= 0 || (width == frame_.width && height == frame_.height))
-            drawRgba(frame_, frame_.width, frame_.height);
-        else if (width < frame_.width || height < frame_.height)
-            drawRgba(platform::reduceFrame(frame_, width, height), width, height);
+        const int scale = width / frame.width;
+        if (width <= 0 || height <= 0 || (width == frame.width * scale && height == frame.height * scale))
+            drawRgba(frame, frame.width, frame.height, std::max(scale, 1));
+        else if (width < frame.width || height < frame.height)
+            drawRgba(platform::reduceFrame(frame, width, height), width, height, 1);
         else
-            drawRgba(frame_, width, height);
+            drawRgba(frame, width, height, 1);
     }
 
     // The frame in RGBA at width x height, no smaller than the frame: each
     // pixel repeated over the device pixels it covers, as reduceFrame repeats
     // it, without a frame of that size in between (a phone's picture may have
-    // ten million pixels). A row that repeats the one above is copied.
-    void drawRgba(const platform::Frame& frame, int width, int height)
+    // ten million pixels). A row that repeats the one above is copied. The
+    // page shows it enlarged scale times.
+    void drawRgba(const platform::Frame& frame, int width, int height, int scale)
     {
         const auto columns = static_cast<std::size_t>(width);
         rgba_.resize(columns * static_cast<std::size_t>(height));
@@ -162,7 +176,7 @@ private:
                 drawRow(frame, source, row);
             shownRow = source;
         }
-        page_draw(reinterpret_cast<const std::uint8_t*>(rgba_.data()), width, height);
+        page_draw(reinterpret_cast<const std::uint8_t*>(rgba_.data()), width, height, scale);
     }
 
     // A row of the frame's own width, pixel for pixel.
@@ -194,8 +208,7 @@ private:
         return colours;
     }
 
-    platform::Frame frame_;
-    bool shown_ = false;
+    const platform::Frame* frame_ = nullptr;  // the last frame shown
     std::vector<std::uint32_t> rgba_;  // one pixel each
     std::vector<int> columns_;  // the frame's column each column of the picture shows
     std::deque<platform::Key> keys_;

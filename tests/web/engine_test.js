@@ -299,7 +299,9 @@ test(`${engine}: each file asked for once a visit; a revisit without a network w
 // index.html says that the page is loading while page.js is on its way; then
 // page.js says it, read out (a live region), with the program's bytes so far
 // growing under it, until the picture comes. WebKit's driver runs no script
-// in a page until it has loaded, which is after page.js has run.
+// in a page until it has loaded, which is after page.js has run (in WebKitGTK
+// 2.54 after the whole wasm has come): there the bytes so far are those the
+// page's first script kept as they changed (tests/web/engines.js).
 test(`${engine}: on a slow network the page says it is loading, with the bytes so far`, {skip}, async t => {
   Object.assign(host, {latencyMs: 200, bytesPerSecond: 12000});
   t.after(() => Object.assign(host, {latencyMs: 0, bytesPerSecond: 0}));
@@ -313,23 +315,12 @@ test(`${engine}: on a slow network the page says it is loading, with the bytes s
     }, null, "index.html's loading line", true);
     assert.equal(early, "Loading …");
   }
-  const progress = new Set();
-  await waitFor(page, seen => {
-    const text = document.getElementById("text");
-    const said = text && text.textContent === "Loading …" && text.getAttribute("role") === "status" &&
-                 document.getElementById("progress").textContent;
-    return said && !seen.includes(said) && said;
-  }, [], "the loading line", true).then(said => progress.add(said));
-  while (progress.size < 3)
-    progress.add(await waitFor(page, seen => {
-      const said = document.getElementById("progress").textContent;
-      return !seen.includes(said) && window.vgademo.firstFrameMs === null && said;
-    }, [...progress], "the bytes so far"));
-  const counts = [...progress].map(line => /^(\d+) kB of (\d+) kB$/.exec(line));
-  assert.ok(counts.every(Boolean), JSON.stringify([...progress]));
+  const progress = browser.looksWhileLoading ? await progressWhileLoading(page) : await progressKept(page);
+  const counts = progress.map(line => /^(\d+) kB of (\d+) kB$/.exec(line));
+  assert.ok(counts.length >= 3 && counts.every(Boolean), JSON.stringify(progress));
   const total = Math.round(fs.statSync(path.join(siteDir, siteFile(/\.wasm$/))).size / 1000);
   assert.ok(counts.every(([, sofar, of], i) => Number(of) === total && (i === 0 || Number(sofar) > Number(counts[i - 1][1]))),
-            JSON.stringify([...progress]));
+            JSON.stringify(progress));
   await firstFrame(page);
   assert.equal(await waitForCanvas(page, frames[0]), "", "Sin");
   assert.deepEqual(await page.evaluate(() => [document.getElementById("text").textContent,
@@ -337,6 +328,27 @@ test(`${engine}: on a slow network the page says it is loading, with the bytes s
   assert.ok(await page.evaluate(() => window.vgademo.loadingMs >= 500), "said before half a second");
   await finish(page);
 });
+
+// The loading line's first three bytes so far, read as the page loads.
+async function progressWhileLoading(page) {
+  const progress = [await waitFor(page, () => {
+    const text = document.getElementById("text");
+    return text && text.textContent === "Loading …" && text.getAttribute("role") === "status" &&
+           document.getElementById("progress").textContent;
+  }, null, "the loading line", true)];
+  while (progress.length < 3)
+    progress.push(await waitFor(page, seen => {
+      const said = document.getElementById("progress").textContent;
+      return !seen.includes(said) && window.vgademo.firstFrameMs === null && said;
+    }, progress, "the bytes so far"));
+  return progress;
+}
+
+// Every bytes so far the page's first script kept, once the page has loaded.
+async function progressKept(page) {
+  await firstFrame(page);
+  return page.evaluate(() => window.progressSeen);
+}
 
 // A connection that breaks in the middle of the wasm is said to be the
 // network's fault, not a file that does not compile: the connection broke,

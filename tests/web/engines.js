@@ -141,9 +141,19 @@ async function launchFirefox() {
 
 // WebKit: W3C WebDriver has no console or network events, so the site runs
 // this first (browser.firstScript): it keeps the page's errors, and the page's
-// resource timing lists what it asked for.
+// resource timing lists what it asked for. Nor does it run a script before the
+// page's load event, which WebKitGTK 2.54 holds back until the wasm is whole:
+// the loading line's bytes so far are kept as they change, before the first frame.
 const problemRecorder = `"use strict";
 window.problemsSeen = [];
+window.progressSeen = [];
+new MutationObserver(() => {
+  const text = document.getElementById("text"), line = document.getElementById("progress");
+  const said = text && text.textContent === "Loading …" && text.getAttribute("role") === "status" &&
+               line.textContent;
+  if (said && window.vgademo.firstFrameMs === null && progressSeen.at(-1) !== said)
+    progressSeen.push(said);
+}).observe(document, {subtree: true, childList: true, characterData: true});
 addEventListener("error", event => problemsSeen.push(event.message ? "page error: " + event.message
     : "failed to load: " + ((event.target && (event.target.src || event.target.href)) || "?")), true);
 addEventListener("unhandledrejection", event => problemsSeen.push("page error: " + event.reason));
