@@ -239,6 +239,14 @@ public:
     const std::string& screenName() const { return screen_->name(); }
     const fs::path& dir() const { return dir_; }
 
+    // Where the window is on the screen and its size, frame and title bar
+    // included.
+    Placement onScreen()
+    {
+        const Geometry g = geometryOf(id_);
+        return {g.x, g.y, g.width, g.height};
+    }
+
     // The frame filling a window opened at scale 1.
     std::string waitForScreen(const Frame& frame) override { return waitForScreen(frame, 1); }
 
@@ -448,6 +456,56 @@ TEST_F(WineWindowDemo, SmallerThanTheFrameShowsTheReductionEveryDriverShows)
     window.press({"Escape"});
     window.press({"Escape"});
     window.expectExit(0);
+}
+
+std::string describe(const Placement& p)
+{
+    return std::to_string(p.width) + " x " + std::to_string(p.height) + " at " + std::to_string(p.x) + "," +
+           std::to_string(p.y);
+}
+
+// The window, frame and title bar included, opens inside the screen: at the
+// usual size the frame at scale 1, centred; on a screen smaller than the
+// frame with its title bar, the frame's largest rectangle that fits beside
+// them, shown reduced with every lit pixel, and the keys still end it. Wine's
+// frame and title bar are measured at the usual size.
+TEST_F(WineWindowDemo, OpensInsideTheScreenReducedOnScreensSmallerThanTheFrame)
+{
+    const struct {
+        const char* geometry;
+        int width, height;
+    } screens[] = {{kScreenForScale1, 1024, 768}, {"600x400x24", 600, 400}, {"320x240x24", 320, 240}};
+    int decorationWidth = 0, decorationHeight = 0;
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.geometry);
+        WineWindow window(screen.geometry);
+        ASSERT_EQ(window.start(), "");
+        if (decorationWidth == 0) {
+            ASSERT_EQ(window.waitForScreen(frames_[0]), "") << "Sin at scale 1";
+            decorationWidth = window.onScreen().width - frames_[0].width;
+            decorationHeight = window.onScreen().height - frames_[0].height;
+        }
+        const Placement expected = platform::placeWindow({0, 0, screen.width, screen.height}, decorationWidth,
+                                                         decorationHeight, frames_[0].width, frames_[0].height);
+        const Placement seen = window.onScreen();
+        EXPECT_EQ(describe(seen), describe(expected));
+        EXPECT_TRUE(seen.x >= 0 && seen.y >= 0 && seen.x + seen.width <= screen.width &&
+                    seen.y + seen.height <= screen.height)
+            << describe(seen) << " is not inside the screen";
+        const int clientWidth = expected.width - decorationWidth;
+        const int clientHeight = expected.height - decorationHeight;
+        const Placement picture = platform::placeFrame(clientWidth, clientHeight, frames_[0].width, frames_[0].height);
+        for (const Frame& frame : frames_) {
+            const Frame shown = picture.width < frame.width
+                                    ? platform::reduceFrame(frame, picture.width, picture.height)
+                                    : frame;
+            EXPECT_EQ(window.waitForScreen(shown, clientWidth, clientHeight, picture), "")
+                << "screen " << &frame - frames_.data() + 1 << " in a client area of " << clientWidth << " x "
+                << clientHeight;
+            window.press({"space"});
+        }
+        window.expectExit(0);
+    }
 }
 
 // Started as Explorer starts a program, no window but the demo's appears (no
