@@ -106,6 +106,9 @@ class WineWindow final : public testing_support::DemoWindow {
 public:
     explicit WineWindow(const char* geometry = kScreenForScale1) : geometry_(geometry) {}
 
+    // A work area the desktop keeps, set on the screen before Wine reads it.
+    void keepWorkArea(Placement area) { workArea_ = area; }
+
     ~WineWindow() override
     {
         demo_.reset();
@@ -130,6 +133,9 @@ public:
         screen_.emplace(dir_, geometry_);
         if (screen_->name().empty())
             return "Xvfb did not start: " + contentsOf(dir_ / "xvfb.log");
+        if (workArea_ && !testing_support::setWorkArea(screen_->name(), workArea_->x, workArea_->y,
+                                                       workArea_->width, workArea_->height))
+            return "no work area set";
         if (!restartWineServer({"DISPLAY=" + screen_->name()}, dir_))
             return "the Wine server did not start again: " + contentsOf(dir_ / "wineserver.log");
         return "";
@@ -338,6 +344,7 @@ private:
     }
 
     const char* geometry_;
+    std::optional<Placement> workArea_;
     testing_support::ScratchDir scratch_{"wine-window"};
     const fs::path dir_ = scratch_.path();
     int border_ = 0, top_ = 0;  // Wine's frame around the client area, once seen
@@ -464,34 +471,43 @@ std::string describe(const Placement& p)
            std::to_string(p.y);
 }
 
-// The window, frame and title bar included, opens inside the screen: at the
-// usual size the frame at scale 1, centred; on a screen smaller than the
-// frame with its title bar, the frame's largest rectangle that fits beside
-// them, shown reduced with every lit pixel, and the keys still end it. Wine's
-// frame and title bar are measured at the usual size.
+// The window, frame and title bar included, opens inside the screen's work
+// area: at the usual size the frame at scale 1, centred; on a screen (or below
+// a panel) smaller than the frame with its title bar, the frame's largest
+// rectangle that fits beside them, shown reduced with every lit pixel, and the
+// keys still end it. Wine's frame and title bar are measured at the usual size.
 TEST_F(WineWindowDemo, OpensInsideTheScreenReducedOnScreensSmallerThanTheFrame)
 {
     const struct {
         const char* geometry;
-        int width, height;
-    } screens[] = {{kScreenForScale1, 1024, 768}, {"600x400x24", 600, 400}, {"320x240x24", 320, 240}};
+        Placement workArea;
+        bool panels;  // the work area is set, as a desktop with panels sets it
+    } screens[] = {
+        {kScreenForScale1, {0, 0, 1024, 768}, false},
+        {"600x400x24", {0, 0, 600, 400}, false},
+        {"320x240x24", {0, 0, 320, 240}, false},
+        {"600x400x24", {0, 40, 600, 300}, true},
+    };
     int decorationWidth = 0, decorationHeight = 0;
     for (const auto& screen : screens) {
-        SCOPED_TRACE(screen.geometry);
+        SCOPED_TRACE(std::string(screen.geometry) + (screen.panels ? " with a work area" : ""));
         WineWindow window(screen.geometry);
+        if (screen.panels)
+            window.keepWorkArea(screen.workArea);
         ASSERT_EQ(window.start(), "");
         if (decorationWidth == 0) {
             ASSERT_EQ(window.waitForScreen(frames_[0]), "") << "Sin at scale 1";
             decorationWidth = window.onScreen().width - frames_[0].width;
             decorationHeight = window.onScreen().height - frames_[0].height;
         }
-        const Placement expected = platform::placeWindow({0, 0, screen.width, screen.height}, decorationWidth,
-                                                         decorationHeight, frames_[0].width, frames_[0].height);
+        const Placement& work = screen.workArea;
+        const Placement expected = platform::placeWindow(work, decorationWidth, decorationHeight, frames_[0].width,
+                                                         frames_[0].height);
         const Placement seen = window.onScreen();
         EXPECT_EQ(describe(seen), describe(expected));
-        EXPECT_TRUE(seen.x >= 0 && seen.y >= 0 && seen.x + seen.width <= screen.width &&
-                    seen.y + seen.height <= screen.height)
-            << describe(seen) << " is not inside the screen";
+        EXPECT_TRUE(seen.x >= work.x && seen.y >= work.y && seen.x + seen.width <= work.x + work.width &&
+                    seen.y + seen.height <= work.y + work.height)
+            << describe(seen) << " is not inside the work area " << describe(work);
         const int clientWidth = expected.width - decorationWidth;
         const int clientHeight = expected.height - decorationHeight;
         const Placement picture = platform::placeFrame(clientWidth, clientHeight, frames_[0].width, frames_[0].height);
