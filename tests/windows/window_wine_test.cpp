@@ -7,10 +7,10 @@
 // The key scenarios every window shares are in
 // tests/end_to_end/window_key_scenarios.cpp; here they run on this window,
 // started as from a console (vgademo.com, which starts vgademo.exe and waits
-// for it), beside what is its own: the scale it opens at, resizing by the
-// corner and below the frame's size, the error without a display, starting
-// as Explorer starts it, the system's keys, characters beyond ASCII, and
-// Ctrl-C in a real console.
+// for it), beside what is its own: the scale and place it opens at (on small
+// screens too), resizing by the corner and below the frame's size, the error
+// without a display, starting as Explorer starts it, the system's keys,
+// characters beyond ASCII, and Ctrl-C in a real console.
 //
 // Wine keeps the monitor's size from the display its server first showed a
 // window on, so each test starts the server again on its own screen. Wine's
