@@ -76,19 +76,9 @@ SwaySession::~SwaySession()
 
 std::string SwaySession::start(bool xwayland, int width, int height)
 {
-    std::error_code error;
-    fs::create_directory(runtime_, error);
-    if (underRoot()) {
-        const passwd* nobody = ::getpwnam("nobody");
-        if (nobody == nullptr || ::chown(runtime_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
-            return "no user nobody to run the session as";
-        fs::permissions(dir_, fs::perms::others_exec, fs::perm_options::add, error);
-    }
-    const fs::path config = dir_ / "sway.config";
-    writeFile(config, "output HEADLESS-1 mode " + std::to_string(width) + "x" + std::to_string(height) +
-                          " position 0 0\ndefault_border none\ndefault_floating_border none\nxwayland " +
-                          (xwayland ? "force" : "disable") + "\n");
-    sway_.emplace(asUser({findInPath("sway"), "-c", config.string()}),
+    if (const std::string refused = prepare(xwayland, width, height); !refused.empty())
+        return refused;
+    sway_.emplace(asUser({findInPath("sway"), "-c", (dir_ / "sway.config").string()}),
                   std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime_.string(), "HOME=" + runtime_.string(),
                                            "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
                                            "WLR_RENDERER=pixman", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
@@ -101,16 +91,38 @@ std::string SwaySession::start(bool xwayland, int width, int height)
     socket_ = (runtime_ / ipc).string();
     if (waitFor(10s, [&] { return message({"-t", "get_outputs"}); }).empty())
         return "sway does not answer: " + contentsOf(dir_ / "sway.log");
-    if (xwayland) {
-        // Where sway's Xwayland listens is in the environment it gives its programs.
-        const fs::path named = runtime_ / "display";
-        message({"exec", "printenv DISPLAY > " + named.string()});
-        x_ = waitFor(10s, [&] { return contentsOf(named); });
-        x_.erase(std::remove(x_.begin(), x_.end(), '\n'), x_.end());
-        if (x_.empty())
-            return "sway started no Xwayland: " + contentsOf(dir_ / "sway.log");
-    }
+    if (xwayland && (x_ = xwaylandDisplay()).empty())
+        return "sway started no Xwayland: " + contentsOf(dir_ / "sway.log");
     return "";
+}
+
+// The runtime folder, the session user's alone, and the configuration: one
+// output, no borders, Xwayland started with sway or never.
+std::string SwaySession::prepare(bool xwayland, int width, int height)
+{
+    std::error_code error;
+    fs::create_directory(runtime_, error);
+    if (underRoot()) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (nobody == nullptr || ::chown(runtime_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+            return "no user nobody to run the session as";
+        fs::permissions(dir_, fs::perms::others_exec, fs::perm_options::add, error);
+    }
+    writeFile(dir_ / "sway.config", "output HEADLESS-1 mode " + std::to_string(width) + "x" + std::to_string(height) +
+                                        " position 0 0\ndefault_border none\ndefault_floating_border none\n"
+                                        "xwayland " + (xwayland ? "force" : "disable") + "\n");
+    return "";
+}
+
+// Where sway's Xwayland listens, as the environment sway gives its programs
+// names it; empty if it names none.
+std::string SwaySession::xwaylandDisplay() const
+{
+    const fs::path named = runtime_ / "display";
+    message({"exec", "printenv DISPLAY > " + named.string()});
+    std::string display = waitFor(10s, [&] { return contentsOf(named); });
+    display.erase(std::remove(display.begin(), display.end(), '\n'), display.end());
+    return display;
 }
 
 std::vector<std::string> SwaySession::asUser(std::vector<std::string> argv) const

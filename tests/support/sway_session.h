@@ -46,6 +46,8 @@ public:
 
 private:
     std::string start(bool xwayland, int width, int height);
+    std::string prepare(bool xwayland, int width, int height);
+    std::string xwaylandDisplay() const;
     std::string tool(const std::vector<std::string>& argv) const;
 
     std::filesystem::path dir_;

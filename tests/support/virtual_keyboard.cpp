@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -176,6 +177,52 @@ int typeLines(wl_display* display, Keyboard& keyboard, std::FILE* in)
     return status;
 }
 
+// Makes the keyboard, sends its keymap, then types what comes on file
+// descriptor 3; the program's status.
+int typeOnSeat(wl_display* display, const Globals& globals, xkb_keymap* keymap)
+{
+    auto* made = wl_proxy_marshal_flags(globals.manager, 0, &virtualKeyboardInterface, 1, 0, globals.seat, nullptr);
+    Keyboard keyboard(made, keymap);
+    if (!keyboard.sendKeymap() || wl_display_roundtrip(display) < 0)
+        return 1;
+    std::cout << "ready" << std::endl;
+    std::FILE* keys = fdopen(3, "r");
+    if (keys == nullptr)
+        return 1;
+    const int status = typeLines(display, keyboard, keys);
+    std::fclose(keys);
+    return status;
+}
+
+// The seat and the virtual keyboards of the display, the US keymap of a PC
+// keyboard, then the keys; the program's status.
+int run(wl_display* display)
+{
+    Globals globals;
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registryListener, &globals);
+    wl_display_roundtrip(display);
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
+    xkb_keymap* keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+    int status = 1;
+    if (globals.seat == nullptr || globals.manager == nullptr)
+        std::cerr << "virtual_keyboard: the compositor has no seat or no virtual keyboards\n";
+    else if (keymap == nullptr)
+        std::cerr << "virtual_keyboard: no US keymap\n";
+    else
+        status = typeOnSeat(display, globals, keymap);
+    wl_display_roundtrip(display);
+    xkb_keymap_unref(keymap);
+    xkb_context_unref(context);
+    if (globals.manager != nullptr)
+        wl_proxy_destroy(globals.manager);
+    if (globals.seat != nullptr)
+        wl_seat_destroy(globals.seat);
+    wl_registry_destroy(registry);
+    return status;
+}
+
 }  // namespace
 
 int main()
@@ -185,36 +232,7 @@ int main()
         std::cerr << "virtual_keyboard: no Wayland display\n";
         return 1;
     }
-    Globals globals;
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &registryListener, &globals);
-    wl_display_roundtrip(display);
-    if (globals.seat == nullptr || globals.manager == nullptr) {
-        std::cerr << "virtual_keyboard: the compositor has no seat or no virtual keyboards\n";
-        return 1;
-    }
-    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
-    xkb_keymap* keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
-    if (keymap == nullptr) {
-        std::cerr << "virtual_keyboard: no US keymap\n";
-        return 1;
-    }
-    auto* made = wl_proxy_marshal_flags(globals.manager, 0, &virtualKeyboardInterface, 1, 0, globals.seat, nullptr);
-    int status = 1;
-    {
-        Keyboard keyboard(made, keymap);
-        if (keyboard.sendKeymap() && wl_display_roundtrip(display) >= 0) {
-            std::cout << "ready" << std::endl;
-            std::FILE* keys = fdopen(3, "r");
-            status = keys != nullptr ? typeLines(display, keyboard, keys) : 1;
-            if (keys != nullptr)
-                std::fclose(keys);
-        }
-    }
-    wl_display_roundtrip(display);
-    xkb_keymap_unref(keymap);
-    xkb_context_unref(context);
+    const int status = run(display);
     wl_display_disconnect(display);
     return status;
 }
