@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,14 @@ public:
             return keyboard_->failure();
         std::vector<std::string> env = session_->environment();
         env.insert(env.end(), {"VGADEMO_DRIVER=window", "SDL_VIDEODRIVER"});
+        // SDL's Wayland window loads Mesa's EGL and its driver and unloads them
+        // at the end, and LeakSanitizer finds what they (and SDL's Wayland code)
+        // never freed in code it can no longer name, so cannot be told to pass
+        // over. The program's own memory is checked in the X11 window's tests.
+        if (!xwayland_) {
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0");
+        }
         demo_.emplace(session_->asUser({VGADEMO_PATH}), env, dir_ / "demo.out", dir_ / "demo.err");
         // The window, shown through the way expected, gets the focus.
         const std::string criteria = std::string("[title=\"^vgademo$\" shell=\"") + (xwayland_ ? "xwayland" : "xdg_shell") + "\"]";
