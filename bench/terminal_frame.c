@@ -1,9 +1,15 @@
 /* The floor for the terminal's first picture: a plain C program that draws
  * the demo's first screen and writes it to the terminal once, as the terminal
- * driver shows it, with nothing else (no graphics layer, no probe, no C++
- * library). Its bytes are the driver's picture, byte for byte, so
+ * driver shows it, with nothing else (no graphics layer, no C++ library).
+ * Its bytes are the driver's picture, byte for byte, so
  * bench/measure-terminal can check that the two did the same work before
  * comparing their times.
+ *
+ * Before it draws, it asks the terminal for its device attributes and waits
+ * for the answer, as the driver must: that answer says whether the terminal
+ * shows sixels, and where the kernel knows no pixel size, the cell size the
+ * terminal tells with it decides the block symbols' layout. That takes the
+ * terminal's echo and line editing off while it waits.
  *
  * Block symbols: the frame reduced to 2 x 2 pixels a cell (each pixel the
  * brightest of the block it covers), two colours a cell, the caption written
@@ -20,6 +26,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 enum { kWidth = 640, kHeight = 480 };
@@ -342,6 +349,40 @@ static void sixels(int columns, int rows, int cellWidth, int cellHeight)
     puts_("\033\\");
 }
 
+/* ---- The terminal's answer. */
+
+static int writeAll(const char* data, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = write(STDOUT_FILENO, data + done, size - done);
+        if (n <= 0)
+            return 0;
+        done += (size_t)n;
+    }
+    return 1;
+}
+
+/* The device attributes asked for and their answer read ("ESC [ ? ... c"),
+ * with the terminal's modes in saved to be put back. */
+static int awaitAttributes(struct termios* saved)
+{
+    if (tcgetattr(STDIN_FILENO, saved) != 0)
+        return 0;
+    struct termios raw = *saved;
+    raw.c_lflag &= ~(tcflag_t)(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0 || !writeAll("\033[c", 3))
+        return 0;
+    for (char answer[64];;) {
+        const ssize_t n = read(STDIN_FILENO, answer, sizeof answer);
+        if (n <= 0)
+            return 0;
+        if (memchr(answer, 'c', (size_t)n) != NULL)
+            return 1;
+    }
+}
+
 int main(int argc, char** argv)
 {
     struct winsize size;
@@ -349,23 +390,25 @@ int main(int argc, char** argv)
         fprintf(stderr, "terminal_frame: truecolor, 256, 16 or sixel, on a terminal, please\n");
         return 1;
     }
+    const int sixel = strcmp(argv[1], "sixel") == 0;
+    if (sixel && (size.ws_xpixel < size.ws_col || size.ws_ypixel < size.ws_row)) {
+        fprintf(stderr, "terminal_frame: sixels need the terminal's size in pixels\n");
+        return 1;
+    }
+    struct termios saved;
+    if (!awaitAttributes(&saved)) {
+        fprintf(stderr, "terminal_frame: the terminal did not answer its device attributes\n");
+        return 1;
+    }
     sineScreen();
-    if (strcmp(argv[1], "sixel") == 0) {
-        if (size.ws_xpixel < size.ws_col || size.ws_ypixel < size.ws_row) {
-            fprintf(stderr, "terminal_frame: sixels need the terminal's size in pixels\n");
-            return 1;
-        }
+    if (sixel) {
         sixels(size.ws_col, size.ws_row, size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row);
     } else {
         rankByLuminance();
         colourParameters(argv[1]);
         symbols(size.ws_col < 640 ? size.ws_col : 640, size.ws_row < 480 ? size.ws_row : 480);
     }
-    for (size_t done = 0; done < used;) {
-        const ssize_t n = write(STDOUT_FILENO, out + done, used - done);
-        if (n <= 0)
-            return 1;
-        done += (size_t)n;
-    }
-    return 0;
+    const int written = writeAll(out, used);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    return written ? 0 : 1;
 }

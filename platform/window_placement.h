@@ -11,13 +11,6 @@ struct Placement {
     friend bool operator==(const Placement&, const Placement&) = default;
 };
 
-// The factor a window opens at: the largest whole one at which the frame fits
-// the usable desktop, and at least 1.
-inline int windowScale(int usableWidth, int usableHeight, int frameWidth, int frameHeight)
-{
-    return std::max(1, std::min(usableWidth / frameWidth, usableHeight / frameHeight));
-}
-
 // The frame's place in an output of the given size in pixels: the largest whole
 // multiple of the frame that fits, centred; in an output smaller than the frame,
 // the largest rectangle of the frame's shape that fits, centred.
@@ -38,6 +31,24 @@ inline Placement placeFrame(int outWidth, int outHeight, int frameWidth, int fra
     }
     return {static_cast<int>((outWidth - width) / 2), static_cast<int>((outHeight - height) / 2),
             static_cast<int>(width), static_cast<int>(height)};
+}
+
+// Where a window opens in a work area (the desktop less its panels), its
+// decorations (frame and caption) adding the width and height given to its
+// client area: the client area is the frame's place in what the decorations
+// leave, so the frame at the largest whole scale that fits, or below its size
+// the largest rectangle of its shape; the window centred, all of it inside the
+// work area. A work area smaller than the decorations gets them alone, at its
+// corner.
+inline Placement placeWindow(const Placement& work, int decorationWidth, int decorationHeight, int frameWidth,
+                             int frameHeight)
+{
+    const Placement client =
+        placeFrame(work.width - decorationWidth, work.height - decorationHeight, frameWidth, frameHeight);
+    const int width = client.width + decorationWidth;
+    const int height = client.height + decorationHeight;
+    return {work.x + std::max(0, (work.width - width) / 2), work.y + std::max(0, (work.height - height) / 2), width,
+            height};
 }
 
 }  // namespace platform

@@ -170,8 +170,8 @@ GdiDisplay::~GdiDisplay()
         UnregisterClassW(kClassName, instance_);
 }
 
-// The largest whole multiple of the frame whose window, frame and title
-// included, fits the work area of the window's monitor, centred in it.
+// The window, frame and caption included, inside the work area of its monitor:
+// the frame at the largest whole scale that fits, below its size reduced.
 void GdiDisplay::fitToMonitor()
 {
     MONITORINFO monitor{};
@@ -181,16 +181,11 @@ void GdiDisplay::fitToMonitor()
         !GetWindowRect(window_, &outer) || !GetClientRect(window_, &client))
         return;
     const RECT& work = monitor.rcWork;
-    const int borderWidth = (outer.right - outer.left) - (client.right - client.left);
-    const int borderHeight = (outer.bottom - outer.top) - (client.bottom - client.top);
-    const int workWidth = work.right - work.left;
-    const int workHeight = work.bottom - work.top;
-    const int scale = windowScale(workWidth - borderWidth, workHeight - borderHeight, frameWidth_, frameHeight_);
-    const int width = frameWidth_ * scale + borderWidth;
-    const int height = frameHeight_ * scale + borderHeight;
-    SetWindowPos(window_, nullptr, work.left + std::max(0, (workWidth - width) / 2),
-                 work.top + std::max(0, (workHeight - height) / 2), width, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    const int decorationWidth = (outer.right - outer.left) - (client.right - client.left);
+    const int decorationHeight = (outer.bottom - outer.top) - (client.bottom - client.top);
+    const Placement place = placeWindow({work.left, work.top, work.right - work.left, work.bottom - work.top},
+                                        decorationWidth, decorationHeight, frameWidth_, frameHeight_);
+    SetWindowPos(window_, nullptr, place.x, place.y, place.width, place.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void GdiDisplay::show(const Frame& frame)

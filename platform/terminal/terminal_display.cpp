@@ -86,8 +86,10 @@ public:
                           frame.pixels == last_.pixels && frame.texts == last_.texts;
         if (same && drawn_)
             return;
+        // Kept for drawing again (a resize, late answers), but only once the
+        // picture is on its way: the copy is the frame's size again.
+        draw(currentSize(), frame);
         last_ = frame;
-        draw(currentSize());
     } catch (const std::bad_alloc&) {
         outOfMemory_ = true;
     }
@@ -254,14 +256,17 @@ private:
         return withCellSize(kernelTerminalSize(), cellWidth_, cellHeight_);
     }
 
-    // Draws the last frame shown: wholly, by a new output, if the layout or
-    // the colours changed; otherwise what the output finds changed.
-    void draw(const TerminalSize& size)
+    // Draws frame (the last one shown, unless show has a new one): wholly, by
+    // a new output, if the layout or the colours changed; otherwise what the
+    // output finds changed.
+    void draw(const TerminalSize& size) { draw(size, last_); }
+
+    void draw(const TerminalSize& size, const Frame& frame)
     {
-        if (last_.width <= 0 || last_.height <= 0 || interrupted_)
+        if (frame.width <= 0 || frame.height <= 0 || interrupted_)
             return;  // nothing shown yet, or the run ends
         const StopsHeld held;
-        const Layout layout = layoutFor(pixels_, size, limit_, last_.width, last_.height);
+        const Layout layout = layoutFor(pixels_, size, limit_, frame.width, frame.height);
         const bool whole = !drawn_ || !(layout == layout_) || colours_ != outputColours_;
         size_ = size;
         drawn_ = true;
@@ -271,7 +276,7 @@ private:
             output_ = makeTerminalOutput(layout_, colours_, environment_.symbols);
         }
         std::string out = whole ? "\033[0m\033[2J" : "";
-        out += output_->draw(last_);
+        out += output_->draw(frame);
         writeOutput(out);
     }
 

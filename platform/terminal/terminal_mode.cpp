@@ -95,7 +95,12 @@ bool needsDatabase(const ModeRequest& request, const TerminalEnvironment& enviro
     // A Linux console shows block symbols in its own colours, whatever TERM.
     if (environment.linuxConsole)
         return false;
-    return (!request.pixels && !answers.any()) || (!request.colours && !environmentColours(environment));
+    if (!request.pixels && !answers.any())
+        return true;
+    if (request.colours || environmentColours(environment))
+        return false;
+    // Only block symbols have colours to choose: an image shows the palette.
+    return chooseTerminalMode(request, environment, answers).pixels == PixelMode::symbols;
 }
 
 std::optional<ModeRequest> parseModeRequest(std::string_view arg)

@@ -46,8 +46,8 @@ struct TerminalEnvironment {
 
 // Whether libchafa's database of terminals could change the mode: the
 // terminal answered nothing and no way of showing the frame was asked for, or
-// the colours are neither asked for nor told by the environment; never on a
-// Linux console.
+// block symbols are to be drawn and their colours are neither asked for nor
+// told by the environment; never on a Linux console.
 bool needsDatabase(const ModeRequest& request, const TerminalEnvironment& environment,
                    const TerminalAnswers& answers);
 

@@ -230,15 +230,25 @@ bool TerminalSession::enter()
     ending.sa_handler = onEndingSignal;
     ending.sa_flags = SA_RESETHAND | SA_NODEFER;
     sigemptyset(&ending.sa_mask);
-    for (const int sig : endingSignals()) {
+    const std::vector<int> signals = endingSignals();
+    // One call a signal, which sets the handler and reads the one before;
+    // held meanwhile, so that none comes to the handler where the signal
+    // was ignored (setting SIG_IGN again drops it).
+    sigset_t all, before;
+    sigemptyset(&all);
+    for (const int sig : signals)
+        sigaddset(&all, sig);
+    ::pthread_sigmask(SIG_BLOCK, &all, &before);
+    for (const int sig : signals) {
+        ::sigaction(sig, &ending, &previous_[sig]);
         // A signal ignored from the start (as nohup and background jobs have
         // SIGINT, SIGQUIT or SIGHUP ignored) ends nothing: it stays ignored.
-        ::sigaction(sig, nullptr, &previous_[sig]);
         if (previous_[sig].sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(sig, &ending, nullptr);
-        caught_[sig] = true;
+            ::sigaction(sig, &previous_[sig], nullptr);
+        else
+            caught_[sig] = true;
     }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     struct sigaction resize {};
     resize.sa_handler = onResize;
     resize.sa_flags = SA_RESTART;

@@ -55,17 +55,44 @@ struct Band {
         for (int dy = 0; dy < kBandHeight && top + dy < frame.height * scale; ++dy) {
             const std::uint8_t* row = &frame.pixels[static_cast<std::size_t>((top + dy) / scale) * frame.width];
             const auto bit = static_cast<std::uint8_t>(1 << dy);
-            for (std::size_t x = 0; x < static_cast<std::size_t>(frame.width); ++x) {
-                const std::uint8_t colour = row[x];
-                if (colour >= 16)
-                    continue;  // no palette colour: left unpainted
-                std::uint8_t* at = &bits[colour * width + x * static_cast<std::size_t>(scale)];
-                for (int i = 0; i < scale; ++i)
-                    at[i] |= bit;
-                occurs |= 1u << colour;
-            }
+            if (scale == 1)
+                occurs |= takeRow(row, static_cast<std::size_t>(frame.width), bit);
+            else
+                occurs |= takeScaledRow(row, static_cast<std::size_t>(frame.width), scale, bit);
         }
         used = occurs;
+    }
+
+    // The bits of one row at the frame's own size; the colours that occur.
+    // Its own loop: the one for any scale is several times slower.
+    std::uint32_t takeRow(const std::uint8_t* row, std::size_t count, std::uint8_t bit)
+    {
+        std::uint8_t* const out = bits.data();
+        const std::size_t stride = width;  // in a register: the stores below may alias it
+        std::uint32_t occurs = 0;
+        for (std::size_t x = 0; x < count; ++x) {
+            const std::uint8_t colour = row[x];
+            if (colour >= 16)
+                continue;  // no palette colour: left unpainted
+            out[colour * stride + x] |= bit;
+            occurs |= 1u << colour;
+        }
+        return occurs;
+    }
+
+    std::uint32_t takeScaledRow(const std::uint8_t* row, std::size_t count, int scale, std::uint8_t bit)
+    {
+        std::uint32_t occurs = 0;
+        for (std::size_t x = 0; x < count; ++x) {
+            const std::uint8_t colour = row[x];
+            if (colour >= 16)
+                continue;
+            std::uint8_t* at = &bits[colour * width + x * static_cast<std::size_t>(scale)];
+            for (int i = 0; i < scale; ++i)
+                at[i] |= bit;
+            occurs |= 1u << colour;
+        }
+        return occurs;
     }
 
     const std::uint8_t* of(std::size_t colour) const { return &bits[colour * width]; }

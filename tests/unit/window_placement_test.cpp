@@ -1,5 +1,5 @@
-// Where both window drivers (SDL and GDI) put the frame: the scale a window
-// opens at, and the frame's place in a client area of any size.
+// Where the window drivers put the frame: the frame's place in a client area
+// of any size, and where a window opens in a work area.
 
 #include <gtest/gtest.h>
 
@@ -18,17 +18,31 @@ void PrintTo(const Placement& p, std::ostream* os)
 
 namespace {
 
-TEST(WindowPlacement, OpensAtTheLargestWholeScaleThatFits)
+// A window with decorations of 16 x 39 (a frame and a caption) in work areas
+// of many sizes: its client area the frame at the largest whole scale that
+// fits beside them, below the frame's size its largest rectangle; all of the
+// window inside the work area, centred.
+TEST(WindowPlacement, AWindowOpensInsideTheWorkAreaWithItsDecorations)
 {
     const struct {
-        int usableWidth, usableHeight, expected;
+        Placement work;
+        Placement expected;
     } cases[] = {
-        {1280, 1024, 2}, {1920, 1040, 2}, {1919, 1440, 2}, {3840, 2160, 4},
-        {2560, 1440, 3}, {1024, 768, 1},  {640, 480, 1},   {800, 400, 1},  // at least 1
+        {{0, 0, 1920, 1040}, {312, 20, 1296, 999}},     // 1280 x 960 inside
+        {{0, 0, 1280, 1024}, {312, 252, 656, 519}},     // twice the frame fits, not with the caption
+        {{0, 0, 3840, 2160}, {632, 100, 2576, 1959}},
+        {{0, 40, 1024, 728}, {184, 144, 656, 519}},     // below a panel
+        {{-1280, 0, 1280, 1024}, {-968, 252, 656, 519}},  // a monitor left of the main one
+        {{0, 0, 656, 519}, {0, 0, 656, 519}},
+        {{0, 0, 655, 519}, {0, 0, 655, 518}},           // one pixel short: 639 x 479, reduced
+        {{0, 0, 600, 400}, {51, 0, 497, 400}},          // 481 x 361
+        {{0, 0, 320, 240}, {18, 0, 284, 240}},          // 268 x 201
+        {{0, 0, 400, 800}, {0, 236, 400, 327}},         // 384 x 288
+        {{0, 0, 10, 10}, {0, 0, 16, 39}},               // no room: the decorations alone
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::windowScale(c.usableWidth, c.usableHeight, 640, 480), c.expected)
-            << c.usableWidth << " x " << c.usableHeight;
+        EXPECT_EQ(platform::placeWindow(c.work, 16, 39, 640, 480), c.expected)
+            << c.work.width << " x " << c.work.height << " at " << c.work.x << ", " << c.work.y;
 }
 
 TEST(WindowPlacement, FrameIsCentredWithBlackBars)

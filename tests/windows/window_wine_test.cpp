@@ -7,10 +7,10 @@
 // The key scenarios every window shares are in
 // tests/end_to_end/window_key_scenarios.cpp; here they run on this window,
 // started as from a console (vgademo.com, which starts vgademo.exe and waits
-// for it), beside what is its own: the scale it opens at, resizing by the
-// corner and below the frame's size, the error without a display, starting
-// as Explorer starts it, the system's keys, characters beyond ASCII, and
-// Ctrl-C in a real console.
+// for it), beside what is its own: the scale and place it opens at (on small
+// screens too), resizing by the corner and below the frame's size, the error
+// without a display, starting as Explorer starts it, the system's keys,
+// characters beyond ASCII, and Ctrl-C in a real console.
 //
 // Wine keeps the monitor's size from the display its server first showed a
 // window on, so each test starts the server again on its own screen. Wine's
@@ -106,6 +106,9 @@ class WineWindow final : public testing_support::DemoWindow {
 public:
     explicit WineWindow(const char* geometry = kScreenForScale1) : geometry_(geometry) {}
 
+    // A work area the desktop keeps, set on the screen before Wine reads it.
+    void keepWorkArea(Placement area) { workArea_ = area; }
+
     ~WineWindow() override
     {
         demo_.reset();
@@ -130,6 +133,9 @@ public:
         screen_.emplace(dir_, geometry_);
         if (screen_->name().empty())
             return "Xvfb did not start: " + contentsOf(dir_ / "xvfb.log");
+        if (workArea_ && !testing_support::setWorkArea(screen_->name(), workArea_->x, workArea_->y,
+                                                       workArea_->width, workArea_->height))
+            return "no work area set";
         if (!restartWineServer({"DISPLAY=" + screen_->name()}, dir_))
             return "the Wine server did not start again: " + contentsOf(dir_ / "wineserver.log");
         return "";
@@ -239,6 +245,14 @@ public:
     const std::string& screenName() const { return screen_->name(); }
     const fs::path& dir() const { return dir_; }
 
+    // Where the window is on the screen and its size, frame and title bar
+    // included.
+    Placement onScreen()
+    {
+        const Geometry g = geometryOf(id_);
+        return {g.x, g.y, g.width, g.height};
+    }
+
     // The frame filling a window opened at scale 1.
     std::string waitForScreen(const Frame& frame) override { return waitForScreen(frame, 1); }
 
@@ -330,6 +344,7 @@ private:
     }
 
     const char* geometry_;
+    std::optional<Placement> workArea_;
     testing_support::ScratchDir scratch_{"wine-window"};
     const fs::path dir_ = scratch_.path();
     int border_ = 0, top_ = 0;  // Wine's frame around the client area, once seen
@@ -448,6 +463,65 @@ TEST_F(WineWindowDemo, SmallerThanTheFrameShowsTheReductionEveryDriverShows)
     window.press({"Escape"});
     window.press({"Escape"});
     window.expectExit(0);
+}
+
+std::string describe(const Placement& p)
+{
+    return std::to_string(p.width) + " x " + std::to_string(p.height) + " at " + std::to_string(p.x) + "," +
+           std::to_string(p.y);
+}
+
+// The window, frame and title bar included, opens inside the screen's work
+// area: at the usual size the frame at scale 1, centred; on a screen (or below
+// a panel) smaller than the frame with its title bar, the frame's largest
+// rectangle that fits beside them, shown reduced with every lit pixel, and the
+// keys still end it. Wine's frame and title bar are measured at the usual size.
+TEST_F(WineWindowDemo, OpensInsideTheScreenReducedOnScreensSmallerThanTheFrame)
+{
+    const struct {
+        const char* geometry;
+        Placement workArea;
+        bool panels;  // the work area is set, as a desktop with panels sets it
+    } screens[] = {
+        {kScreenForScale1, {0, 0, 1024, 768}, false},
+        {"600x400x24", {0, 0, 600, 400}, false},
+        {"320x240x24", {0, 0, 320, 240}, false},
+        {"600x400x24", {0, 40, 600, 300}, true},
+    };
+    int decorationWidth = 0, decorationHeight = 0;
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(std::string(screen.geometry) + (screen.panels ? " with a work area" : ""));
+        WineWindow window(screen.geometry);
+        if (screen.panels)
+            window.keepWorkArea(screen.workArea);
+        ASSERT_EQ(window.start(), "");
+        if (decorationWidth == 0) {
+            ASSERT_EQ(window.waitForScreen(frames_[0]), "") << "Sin at scale 1";
+            decorationWidth = window.onScreen().width - frames_[0].width;
+            decorationHeight = window.onScreen().height - frames_[0].height;
+        }
+        const Placement& work = screen.workArea;
+        const Placement expected = platform::placeWindow(work, decorationWidth, decorationHeight, frames_[0].width,
+                                                         frames_[0].height);
+        const Placement seen = window.onScreen();
+        EXPECT_EQ(describe(seen), describe(expected));
+        EXPECT_TRUE(seen.x >= work.x && seen.y >= work.y && seen.x + seen.width <= work.x + work.width &&
+                    seen.y + seen.height <= work.y + work.height)
+            << describe(seen) << " is not inside the work area " << describe(work);
+        const int clientWidth = expected.width - decorationWidth;
+        const int clientHeight = expected.height - decorationHeight;
+        const Placement picture = platform::placeFrame(clientWidth, clientHeight, frames_[0].width, frames_[0].height);
+        for (const Frame& frame : frames_) {
+            const Frame shown = picture.width < frame.width
+                                    ? platform::reduceFrame(frame, picture.width, picture.height)
+                                    : frame;
+            EXPECT_EQ(window.waitForScreen(shown, clientWidth, clientHeight, picture), "")
+                << "screen " << &frame - frames_.data() + 1 << " in a client area of " << clientWidth << " x "
+                << clientHeight;
+            window.press({"space"});
+        }
+        window.expectExit(0);
+    }
 }
 
 // Started as Explorer starts a program, no window but the demo's appears (no
