@@ -379,7 +379,10 @@ TEST_F(Console, OnASerialLineTheTerminalDriverAndTheConsoleUntouched)
     for (int n = 1; n <= 3; ++n)
         machine->terminal().send("");  // Enter
     // Read as a terminal would, or the line holds the demo back.
-    EXPECT_TRUE(machine->terminal().bytesUntil("\033[?1049l", 60s).ends_with("\033[?1049l")) << "the terminal not put back";
+    const std::string rest = machine->terminal().bytesUntil("\033[?1049l", 60s);
+    EXPECT_TRUE(rest.ends_with("\033[?1049l")) << "the terminal not put back; " << rest.size() << " bytes came: "
+                                                << testing::PrintToString(rest.substr(rest.size() > 400 ? rest.size() - 400 : 0));
+    machine->terminal().send("");  // to the shell the demo ran from
     const ConsoleMachine::Ending ending = machine->end();
     EXPECT_EQ(ending.status, 0);
     expectConsoleBack(*machine, ending);

@@ -131,13 +131,17 @@ public:
         }
     }
 
-    // What comes up to and with the marker; all that came if the limit passes first.
+    // What comes up to and with the marker; all that came if nothing more
+    // comes within the limit (or, while bytes keep coming, in five times it).
+    // A guest starved of CPU writes slowly but steadily; a stuck one stops.
     std::string bytesUntil(std::string_view marker, std::chrono::duration<double> limit)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+        const auto silence = std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
+        const auto last = std::chrono::steady_clock::now() + 5 * silence;
+        auto deadline = std::chrono::steady_clock::now() + silence;
         std::size_t end;
         while ((end = buffer_.find(marker)) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(deadline, last) - std::chrono::steady_clock::now());
             pollfd fd{fd_, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
                 return std::exchange(buffer_, {});
@@ -146,6 +150,7 @@ public:
             if (n <= 0)
                 return std::exchange(buffer_, {});
             buffer_.append(chunk, static_cast<std::size_t>(n));
+            deadline = std::chrono::steady_clock::now() + silence;
         }
         std::string got = buffer_.substr(0, end + marker.size());
         buffer_.erase(0, end + marker.size());
