@@ -85,18 +85,18 @@ const failureStart = () => run.screen ? "The demo stopped: " : "The demo could n
 // pixels per VGA pixel, so that every pixel is the same size at any ratio of
 // device to CSS pixels; but where that would leave the picture well short of
 // the room on a dense screen (a phone, whose ratio is 2 or more), and in a
-// room smaller than the frame, the whole room at any size. The driver draws
-// every size but the frame's own itself (drawn: true): enlarged, each VGA pixel
-// at least one device pixel, or reduced, pixel for pixel, so every line stays.
-// The browser is never left to enlarge the canvas: WebKitGTK's accelerated
-// canvas ignores image-rendering and would smooth it.
+// room smaller than the frame, the whole room at any size, which the driver
+// then draws itself at that size (drawn: true): enlarged, each VGA pixel at
+// least one device pixel, or reduced, pixel for pixel, so every line stays.
+// A whole multiple the browser enlarges, pixelated (vgademo.css): less for
+// the first frame to wait for than a canvas of that size drawn in full.
 const kFilledShare = 0.85;
 function pictureSize(width, height, ratio) {
   const across = width * ratio / frame.width, down = height * ratio / frame.height;
   const fits = Math.min(across, down) + 1e-6;
   const scale = Math.floor(fits);
   if (scale >= 1 && (ratio < 2 || scale / fits >= kFilledShare))
-    return {width: frame.width * scale, height: frame.height * scale, drawn: scale > 1};
+    return {width: frame.width * scale, height: frame.height * scale, drawn: false};
   return {width: Math.max(1, Math.floor(frame.width * fits)), height: Math.max(1, Math.floor(frame.height * fits)),
           drawn: true};
 }

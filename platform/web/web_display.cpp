@@ -1,10 +1,10 @@
 // The browser driver. The frame goes to the page's canvas as RGBA in the
 // palette's colours, with the caption the program wrote on it, which the page
-// (page.js) names the screen by. Where the page shows the picture at another
-// size than the frame's (a whole multiple of it, smaller than the frame, or
-// filling a phone), the frame is drawn at that size in device pixels
+// (page.js) names the screen by. Where the page shows the picture at a size
+// that is no whole multiple of the frame's (smaller than the frame, or filling
+// a phone), the frame is drawn at that size in device pixels
 // (platform/frame_reduction.h: reduced, or each pixel repeated), so the browser
-// scales nothing, smooths nothing and no line is lost; keys come from the page, which hands every
+// scales nothing and no line is lost; keys come from the page, which hands every
 // keyboard event and every press on the picture to vgademo_web_key. readKey
 // suspends the program until a key is there (Asyncify), so the page stays
 // responsive while the demo waits.
@@ -27,9 +27,11 @@
 namespace {
 
 // Whether the page has a canvas with a 2D context; sizes its backing store.
+// A canvas that is read often is kept in memory, not on the GPU: WebKitGTK
+// enlarges an accelerated canvas smoothly, whatever image-rendering asks.
 EM_JS(int, page_open_canvas, (int width, int height), {
     const canvas = document.getElementById("screen");
-    const context = canvas && canvas.getContext ? canvas.getContext("2d", {alpha: false}) : null;
+    const context = canvas && canvas.getContext ? canvas.getContext("2d", {alpha: false, willReadFrequently: true}) : null;
     if (!context)
         return 0;
     canvas.width = width;
@@ -46,24 +48,16 @@ EM_JS(int, page_picture_width, (), { return Module.pictureWidth | 0; });
 EM_JS(int, page_picture_height, (), { return Module.pictureHeight | 0; });
 
 // The canvas's backing store becomes the picture's size, one pixel per device
-// pixel: the RGBA image enlarged scale times, each pixel a square of whole
-// device pixels. The canvas enlarges it from its own corner without
-// smoothing, less to convert and copy than a picture of that size made here;
-// image-rendering is not asked to, as WebKitGTK ignores it on an accelerated
-// canvas.
-EM_JS(void, page_draw, (const std::uint8_t* rgba, int width, int height, int scale), {
-    const context = Module.screenContext;
-    const canvas = context.canvas;
-    if (canvas.width !== width * scale || canvas.height !== height * scale) {
-        canvas.width = width * scale;
-        canvas.height = height * scale;
+// pixel; at a whole multiple of the frame's, the browser enlarges it
+// (image-rendering: pixelated, vgademo.css).
+EM_JS(void, page_draw, (const std::uint8_t* rgba, int width, int height), {
+    const canvas = Module.screenContext.canvas;
+    if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
     }
     const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    context.putImageData(new ImageData(pixels, width, height), 0, 0);
-    if (scale > 1) {
-        context.imageSmoothingEnabled = false;
-        context.drawImage(canvas, 0, 0, width, height, 0, 0, width * scale, height * scale);
-    }
+    Module.screenContext.putImageData(new ImageData(pixels, width, height), 0, 0);
 });
 
 EM_JS(void, page_frame_shown, (const char* caption), {
@@ -143,21 +137,19 @@ private:
     {
         const platform::Frame& frame = *frame_;
         const int width = page_picture_width(), height = page_picture_height();
-        const int scale = width / frame.width;
-        if (width <= 0 || height <= 0 || (width == frame.width * scale && height == frame.height * scale))
-            drawRgba(frame, frame.width, frame.height, std::max(scale, 1));
+        if (width <= 0 || height <= 0 || (width == frame.width && height == frame.height))
+            drawRgba(frame, frame.width, frame.height);
         else if (width < frame.width || height < frame.height)
-            drawRgba(platform::reduceFrame(frame, width, height), width, height, 1);
+            drawRgba(platform::reduceFrame(frame, width, height), width, height);
         else
-            drawRgba(frame, width, height, 1);
+            drawRgba(frame, width, height);
     }
 
     // The frame in RGBA at width x height, no smaller than the frame: each
     // pixel repeated over the device pixels it covers, as reduceFrame repeats
     // it, without a frame of that size in between (a phone's picture may have
-    // ten million pixels). A row that repeats the one above is copied. The
-    // page shows it enlarged scale times.
-    void drawRgba(const platform::Frame& frame, int width, int height, int scale)
+    // ten million pixels). A row that repeats the one above is copied.
+    void drawRgba(const platform::Frame& frame, int width, int height)
     {
         const auto columns = static_cast<std::size_t>(width);
         rgba_.resize(columns * static_cast<std::size_t>(height));
@@ -176,7 +168,7 @@ private:
                 drawRow(frame, source, row);
             shownRow = source;
         }
-        page_draw(reinterpret_cast<const std::uint8_t*>(rgba_.data()), width, height, scale);
+        page_draw(reinterpret_cast<const std::uint8_t*>(rgba_.data()), width, height);
     }
 
     // A row of the frame's own width, pixel for pixel.

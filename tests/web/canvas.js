@@ -40,18 +40,16 @@ function differenceInside(image, frame, place) {
   return "";
 }
 
-// Waits until the canvas holds the frame, at its size or, as the driver draws
-// a picture enlarged by whole device pixels, a whole multiple of it; the last
-// difference if it never does.
+// Waits until the canvas holds the frame, at its size; the last difference if
+// it never does.
 async function waitForCanvas(page, frame) {
   const deadline = Date.now() + timeoutMs;
   let difference;
   do {
     const canvas = await canvasPixels(page);
-    const scale = canvas.width / frame.width;
-    difference = !Number.isInteger(scale) || scale < 1 || canvas.height !== frame.height * scale
-      ? `the canvas is ${canvas.width} x ${canvas.height}, expected ${frame.width} x ${frame.height} or a whole multiple`
-      : differenceInside(canvas, frame, {x: 0, y: 0, width: canvas.width, height: canvas.height});
+    difference = canvas.width !== frame.width || canvas.height !== frame.height
+      ? `the canvas is ${canvas.width} x ${canvas.height}, expected ${frame.width} x ${frame.height}`
+      : differenceInside(canvas, frame, {x: 0, y: 0, width: frame.width, height: frame.height});
     if (!difference)
       break;
     await sleep(20);
