@@ -214,13 +214,13 @@ protected:
         });
     }
 
-    // Each screen exact at its own size, a key after each, then the demo's end with status 0.
-    void expectExactScreensAndStatus0(const std::string& id)
+    // Each screen exact, enlarged scale times, a key after each, then the demo's end with status 0.
+    void expectExactScreensAndStatus0(const std::string& id, int scale = 1)
     {
         for (std::size_t i = 0; i < 3; ++i) {
             if (i > 0)
                 press(id, "Return");
-            EXPECT_EQ(waitForScreen(id, frames_[i], 1), "") << "screen " << i + 1;
+            EXPECT_EQ(waitForScreen(id, frames_[i], scale), "") << "screen " << i + 1;
         }
         press(id, "Return");
         EXPECT_EQ(terminal_->wait(15s).status, 0);
@@ -307,14 +307,7 @@ TEST_P(LargeSixels, FillTheLimitTheTerminalStates)
             EXPECT_EQ(waitForScreen(id, frames_[0], 1), "") << "small window";
             tool({"xdotool", "windowsize", id, "1380", "1040"});
         }
-        for (std::size_t i = 0; i < 3; ++i) {
-            if (i > 0)
-                press(id, "Return");
-            EXPECT_EQ(waitForScreen(id, frames_[i], 2), "") << "screen " << i + 1;
-        }
-        press(id, "Return");
-        EXPECT_EQ(terminal_->wait(15s).status, 0);
-        EXPECT_EQ(contentsOf(dir_ / "status"), "0\n");
+        expectExactScreensAndStatus0(id, 2);
         terminal_.reset();
     }
 }
